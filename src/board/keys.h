@@ -1,0 +1,29 @@
+// Zobrist keys drawn from MT19937 seeded with 1027.  The stored opening book
+// depends on the exact table layout, draw order and castling term.
+#pragma once
+#include <cstdint>
+
+#include "board/position.h"
+
+namespace board {
+
+extern uint64_t piece_keys[2][8][64];  // [0][0][side]: side to move; [1][0][s]: en passant s
+extern uint64_t pawn_keys[2][8][64];   // only pawns (type 1) and kings (type 6) are non-zero
+
+// Reference 32-bit Mersenne Twister.
+struct Mt19937 {
+    uint32_t mt[624];
+    int index;
+};
+void mt_seed(Mt19937& g, uint32_t seed);
+uint32_t mt_next(Mt19937& g);
+
+void init_keys();
+uint64_t full_key(const Position& p);
+uint64_t pawn_key(const Position& p);
+uint64_t castle_term(Bitboard moved);
+
+inline uint64_t side_key(int side) { return piece_keys[0][0][side]; }
+inline uint64_t ep_key(int s) { return piece_keys[1][0][s]; }
+
+} // namespace board

@@ -1,0 +1,45 @@
+// Move codes, their text form and make move.
+#pragma once
+#include <cstdint>
+
+#include "board/position.h"
+
+namespace board {
+
+// Move code: to in bits 0-5, from in bits 6-11, type in bits 12-14.
+enum MoveType {
+    MT_NORMAL = 0,
+    MT_DOUBLE = 1,
+    MT_EP = 2,
+    MT_CASTLE = 3,
+    MT_PROMO_Q = 4,
+    MT_PROMO_N = 5,
+    MT_PROMO_R = 6,
+    MT_PROMO_B = 7
+};
+
+constexpr int move_to(Move m) { return m & 63; }
+constexpr int move_from(Move m) { return (m >> 6) & 63; }
+constexpr int move_type(Move m) { return (m >> 12) & 7; }
+constexpr Move make_code(int from, int to, int type = 0) { return (type << 12) | (from << 6) | to; }
+
+// Material phase weight by piece type: bishop 1, rook 2, queen 6.
+extern const int phase_weight[8];
+
+// Moves made by the search: make_move adds 1 per call, the null move included.
+extern uint64_t node_count;
+
+// Coordinate text ("e2e4", "e7e8q"); 0 is "null".  At most 5 characters.
+void move_to_text(Move m, char* out);
+// Writes the position after m (0 = null move) into next; always returns 1.
+int make_move(const Position& p, Position& next, Move m);
+// Makes the move of p whose text matches (ignoring case); 0 when none matches.
+int text_to_move(const Position& p, Position& next, const char* text);
+// Writes the moves of a zero-terminated line (at most 64), each followed by a
+// blank, and sets best_text to the first one ("ZZZZ" for an empty line).
+void pv_to_text(const Move* line, char* out);
+
+// The move printed by `bestmove`; "0000" until the first search.
+extern char best_text[8];
+
+} // namespace board

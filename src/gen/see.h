@@ -1,0 +1,14 @@
+// Static exchange evaluation, in pawn units.
+#pragma once
+#include "board/position.h"
+
+namespace gen {
+
+// Exchange value of move (only its squares are used) for side (ctm & 1) ^ flip.
+int see(const board::Position& p, board::Move move, int flip);
+// The same with the threat start values (pawn 2, minor 6, rook 9, queen 17).
+int see_threat(const board::Position& p, board::Move move, int flip);
+// Independently written reference of see(p, move, 0), for the diagnostics.
+int see_reference(const board::Position& p, board::Move move);
+
+} // namespace gen

@@ -1,0 +1,47 @@
+// The staged move generator: one record per search node, filled by gen_init and
+// drained by gen_next, which hands out moves one at a time in search order.
+#pragma once
+#include <cstdint>
+
+#include "board/position.h"
+
+namespace gen {
+
+enum GenMode { GEN_FULL = 0, GEN_QCHECKS = 1, GEN_QCAPTURES = 2, GEN_EVASIONS = 3 };
+
+enum StageKind {
+    STAGE_NONE = 0,
+    STAGE_HASH = 1,
+    STAGE_CAPTURES = 2,
+    STAGE_KILLER1 = 3,
+    STAGE_KILLER2 = 4,
+    STAGE_QUIETS = 5,
+    STAGE_EVASIONS = 6,
+    STAGE_QMOVES = 7,
+    STAGE_BAD = 8,
+    STAGE_END = 9
+};
+
+struct MoveGen {
+    const board::Position* pos;
+    int32_t mode;
+    int32_t stage;
+    int32_t kind;
+    int32_t end;
+    int32_t n;
+    board::Move hash;
+    board::Move killer1;
+    board::Move killer2;
+    int32_t list[256];  // bits 0-15 move code, bits 16-31 signed sort key
+    int32_t nbad;
+    board::Move tried[4];
+    int32_t tc;
+};
+
+// The depth argument is accepted for the callers' convenience and not used.
+void gen_init(const board::Position& pos, MoveGen& g, int mode, board::Move hash,
+              board::Move killer1, board::Move killer2, int depth = 0);
+// Next move, or 0 when the node has no more moves.
+board::Move gen_next(MoveGen& g);
+
+} // namespace gen

@@ -1,0 +1,20 @@
+#pragma once
+#include "board/position.h"
+
+namespace search {
+
+struct RootMove {
+    board::Move move;
+    int score;
+};
+extern RootMove root_list[256];
+extern int root_count;
+
+int root_search(board::Position& root, int depth, int alpha, int beta, board::Move* pv);
+// The passed-square set of the side to move (squares of the opponent's half with
+// no enemy pawn ahead on the same or a neighbouring file).
+board::Bitboard passed_squares(const board::Position& p);
+// Walks back along prev (39 steps at most) looking for c's key at odd steps.
+int is_repetition(const board::Position& c);
+
+} // namespace search
