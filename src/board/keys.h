@@ -10,10 +10,12 @@ namespace board {
 extern uint64_t piece_keys[2][8][64];  // [0][0][side]: side to move; [1][0][s]: en passant s
 extern uint64_t pawn_keys[2][8][64];   // only pawns (type 1) and kings (type 6) are non-zero
 
-// Reference 32-bit Mersenne Twister.
+// Reference 32-bit Mersenne Twister.  A zero-initialised generator seeds itself
+// with 5489 at its first draw.
 struct Mt19937 {
     uint32_t mt[624];
-    int index;
+    int index;   // next word of the current block; 624 = block used up
+    int seeded;  // 0 until mt_seed has run
 };
 void mt_seed(Mt19937& g, uint32_t seed);
 uint32_t mt_next(Mt19937& g);

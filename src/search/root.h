@@ -18,3 +18,14 @@ board::Bitboard passed_squares(const board::Position& p);
 int is_repetition(const board::Position& c);
 
 } // namespace search
+
+namespace search {
+
+// The book builder's root search: like root_search, but later iterations search
+// every move but the first with a window reaching margin + 1 below alpha, and the
+// moves within margin of alpha are written to out (at most 8, each followed by 0,
+// the lowest-scored one left out).  Prints no info lines.
+int candidate_root_search(board::Position& root, int depth, int alpha, int beta,
+                          board::Move* out, int margin);
+
+} // namespace search

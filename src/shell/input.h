@@ -4,7 +4,7 @@
 
 namespace shell {
 
-constexpr int MAX_LINE = 30000;  // a longer line is split
+constexpr int MAX_LINE = 30000; // a longer line is split
 
 // Switches standard input to non-blocking; returns 0 on failure.
 int input_init();
@@ -15,7 +15,9 @@ int input_line(char* out);
 int input_closed();
 // Waits until input is ready or timeout_ms passes (idle loop).
 void input_wait(int timeout_ms);
-// Test hook: read lines from the given text instead of standard input.
+// Test hook: read lines from the given text (kept by the caller) instead of
+// standard input; its end counts as the end of input.  Null goes back to
+// standard input.  Either way whatever was buffered is dropped.
 void input_set_text(const char* text);
 
 } // namespace shell

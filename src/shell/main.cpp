@@ -1,1 +1,65 @@
-int main() { return 0; }
+// Program entry: builds the tables, reads the command line, then serves UCI
+// commands until told to quit or until the front end goes away.
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/general/tables.h"
+#include "board/keys.h"
+#include "book/book.h"
+#include "eval/endgame.h"
+#include "eval/params.h"
+#include "search/tt.h"
+#include "shell/commandline.h"
+#include "shell/input.h"
+#include "shell/services.h"
+#include "shell/uci.h"
+
+namespace {
+
+// How long an idle engine sleeps at most between looks at its input; any input
+// wakes it at once, so this only bounds a wait that nothing ends.
+constexpr int IDLE_WAIT_MS = 1000;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    board::init_tables();
+    if (!shell::input_init()) {
+        fprintf(stderr, "Error with fcntl\n");
+        exit(1);
+    }
+    setbuf(stdin, nullptr);
+    setbuf(stdout, nullptr);
+
+    shell::settings.log[0] = '\0';
+    if (shell::parse_command_line(argc, argv, shell::option_table) != 0) {
+        shell::print_usage(argv[0]);
+        return -1;
+    }
+    shell::clamp_settings();
+
+    if (shell::settings.log[0]) {
+        shell::log_file = fopen(shell::settings.log, "a+");
+        if (shell::log_file) setbuf(shell::log_file, nullptr);
+    }
+
+    board::init_keys();
+    eval::init_kpk();
+    eval::set_default_params();
+    eval::build_eval_tables();
+    fprintf(stderr, "Orlo Version %s\n", shell::version_text);
+
+    if (shell::settings.report) return book::book_report("orlo.book") == 0 ? 0 : -1;
+
+    if (shell::hash_size != 0 && !search::tt_alloc(search::tt, shell::hash_size)) {
+        printf("info string no memory for a %d MB hash table, running without one\n",
+               shell::hash_size);
+        fflush(stdout);
+        shell::hash_size = 0;
+    }
+
+    for (;;) {
+        shell::uci_poll();
+        shell::input_wait(IDLE_WAIT_MS);
+    }
+}

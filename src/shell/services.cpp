@@ -23,7 +23,9 @@ void log_write(const char* fmt, ...) {
     fflush(log_file);
 }
 
-static long long to_ms(long long sec, long long usec) { return sec * 1000 + usec / 1000; }
+static long long to_ms(long long sec, long long usec) {
+    return sec * 1000 + usec / 1000;
+}
 
 double now_seconds(int cpu) {
     if (cpu) {
@@ -48,7 +50,9 @@ void to_lower(char* text) {
         if (*text >= 'A' && *text <= 'Z') *text = char(*text - 'A' + 'a');
 }
 
-static bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+static bool is_separator(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 int split_words(char* line, char** words, int max_words) {
     int count = 0;

@@ -18,7 +18,7 @@ extern Settings settings;
 
 extern FILE* log_file;
 
-extern const char* const version_text;  // "1.3.2 KZ"
+extern const char* const version_text; // "1.3.2 KZ"
 
 // printf-style append to the log file, flushed; nothing without a log file.
 void log_write(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -1,6 +1,9 @@
 // The UCI command interpreter.
 #pragma once
+#include <cstdint>
+
 #include "board/position.h"
+#include "shell/timecontrol.h"
 
 namespace shell {
 
@@ -11,12 +14,16 @@ extern int game_ply;
 extern int hash_size;     // megabytes, default 32
 extern int ponder_option; // the Ponder setting
 extern int pondering;     // 1 while the current search is a ponder search
-extern int game_set_up;
+extern int game_set_up;   // a game exists (set by position, isready and go)
+extern int searching;     // 1 while go runs a search
 
 // Reads at most one complete line from the input and executes it.
 void uci_poll();
 // Executes one command line (what uci_poll does with a line it has read).
 void uci_execute(char* line);
+// Reads the limits of a `go` line (words[0] is "go"); returns 1 when it asks
+// for a ponder search.  Unknown words are skipped; a missing value reads as 0.
+int parse_go(char** words, int n, GoLimits& g);
 // 32-bit dispatch hash of a word.
 uint32_t command_hash(const char* word);
 

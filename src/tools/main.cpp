@@ -1,1 +1,56 @@
-int main() { return 0; }
+// orlo-tools: developer diagnostics, the evaluation probe, the benchmark and the
+// opening-book tools.
+#include <cstdio>
+#include <cstring>
+
+#include "board/general/tables.h"
+#include "board/keys.h"
+#include "eval/endgame.h"
+#include "eval/params.h"
+#include "tools/commands.h"
+
+namespace {
+
+struct Subcommand {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* usage;
+};
+
+const Subcommand subcommands[] = {
+    {"perft", tools::cmd_perft, "perft DEPTH [FEN]          leaf count of the legal-move tree"},
+    {"perft-keys", tools::cmd_perft_keys, "perft-keys DEPTH [FEN]     perft that checks the hash keys"},
+    {"check-evasions", tools::cmd_check_evasions, "check-evasions FEN         compare evasions with the full list"},
+    {"check-qmoves", tools::cmd_check_qmoves, "check-qmoves FEN           check the quiescence move list"},
+    {"see-report", tools::cmd_see_report, "see-report -log FILE FEN   both exchange evaluations of every move"},
+    {"print-bitboard", tools::cmd_print_bitboard, "print-bitboard A [B]       print one or two bitboards (hex)"},
+    {"eval", tools::cmd_eval, "eval [-personality FILE] FEN   static evaluation"},
+    {"bench", tools::cmd_bench, "bench [DEPTH]              fixed search benchmark"},
+    {"book-init", tools::cmd_book_init, "book-init PATH             create a book holding the start position"},
+    {"book-add-line", tools::cmd_book_add_line, "book-add-line PATH MOVE... enter a line of moves"},
+    {"book-build", tools::cmd_book_build, "book-build PATH [-budget N] [-plies L]   grow the book"},
+};
+
+void usage() {
+    fprintf(stderr, "usage: orlo-tools SUBCOMMAND ARGS...\n\n");
+    for (const Subcommand& c : subcommands) fprintf(stderr, "  %s\n", c.usage);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        usage();
+        return 2;
+    }
+    board::init_tables();
+    board::init_keys();
+    eval::init_kpk();
+    eval::set_default_params();
+    eval::build_eval_tables();
+    for (const Subcommand& c : subcommands)
+        if (strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+    fprintf(stderr, "orlo-tools: unknown subcommand %s\n", argv[1]);
+    usage();
+    return 2;
+}

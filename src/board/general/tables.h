@@ -30,6 +30,8 @@ extern Bitboard square_colour[2];    // [0] light squares (b1, d1, ...), [1] dar
 
 // Builds every table above (line attacks, band, log_table and the constant ones).
 void init_tables();
+// The line part of init_tables: line_mask, line_magic and line_attacks.
+void init_line_tables();
 
 inline int line_index(int k, int s, Bitboard occ) {
     return int(((occ & line_mask[k][s]) * line_magic[k][s]) >> 58);

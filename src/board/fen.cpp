@@ -1,0 +1,160 @@
+// Reading and writing positions as FEN text.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/keys.h"
+#include "board/move.h"
+#include "board/position.h"
+
+namespace board {
+
+const char fen_white[] = "-PNBRQK";
+const char fen_black[] = "-pnbrqk";
+const char dump_white[] = "-^NBRQK";
+const char dump_black[] = "-vnbrqk";
+
+static const char* const start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+int piece_on(const Position& p, int side, int s) {
+    Bitboard b = bit(s);
+    for (int t = PAWN; t <= KING; ++t)
+        if (p.pieces[side][t] & b) return t;
+    return NONE;
+}
+
+static int type_of_letter(const char* letters, char c) {
+    for (int t = PAWN; t <= KING; ++t)
+        if (letters[t] == c) return t;
+    return NONE;
+}
+
+void read_fen(Position& p, const char* fen) {
+    // A private copy of at most 254 characters: nothing below reads past its end.
+    char text[255];
+    strncpy(text, (fen && *fen) ? fen : start_fen, 254);
+    text[254] = '\0';
+
+    p.prev = nullptr;
+    p.moved = 0xFF000000000000FFull;
+    p.ep = 0;
+    p.last = 0;
+    p.ctm = -1;
+    for (int s = 0; s < 2; ++s)
+        for (int t = 0; t < 7; ++t) p.pieces[s][t] = 0;
+
+    // Board field, counter c in FEN order (0 = a8); squares counted past the
+    // 64th place nothing.
+    const char* q = text;
+    int c = 0;
+    for (; *q && *q != ' '; ++q) {
+        char ch = *q;
+        if (ch >= '0' && ch <= '9') {
+            c += ch - '0';
+        } else if (ch == '/') {
+            c = (c + 7) & ~7;
+        } else {
+            int w = type_of_letter(fen_white, ch), b = type_of_letter(fen_black, ch);
+            if (c < 64 && w) p.pieces[WHITE][w] |= bit(c ^ 56);
+            if (c < 64 && b) p.pieces[BLACK][b] |= bit(c ^ 56);
+            ++c;
+        }
+    }
+    for (int s = 0; s < 2; ++s)
+        for (int t = PAWN; t <= KING; ++t) p.pieces[s][0] |= p.pieces[s][t];
+
+    // Side field, right after the space that ended the board.
+    char side = *q ? q[1] : '\0';
+    if (side == 'w')
+        p.ctm = 0;
+    else if (side == 'b')
+        p.ctm = 1;
+    else {
+        fprintf(stderr, "Error in ctm for fen \"%s\"", text);
+        exit(1);
+    }
+    q += 2;  // on the character after the side letter
+
+    // Castling field, two characters after the side letter; a text that ends
+    // before it grants no rights.
+    if (*q) {
+        ++q;
+        for (; *q && *q != ' '; ++q) {
+            switch (*q) {
+            case 'K': p.moved &= ~(bit(4) | bit(7)); break;
+            case 'Q': p.moved &= ~(bit(0) | bit(4)); break;
+            case 'k': p.moved &= ~(bit(60) | bit(63)); break;
+            case 'q': p.moved &= ~(bit(56) | bit(60)); break;
+            default: break;
+            }
+        }
+    }
+
+    // A right needs its king and rook at home: castling without the rook would
+    // conjure one onto the square the king passes over.
+    static const int homes[6][3] = {{WHITE, KING, 4},  {WHITE, ROOK, 0},  {WHITE, ROOK, 7},
+                                    {BLACK, KING, 60}, {BLACK, ROOK, 56}, {BLACK, ROOK, 63}};
+    for (const auto& h : homes)
+        if (!(p.pieces[h[0]][h[1]] & bit(h[2]))) p.moved |= bit(h[2]);
+
+    int us = p.ctm & 1;
+    p.incheck = king_attacked(p, us) ? 1 : 0;
+    p.key = full_key(p);
+    p.pkey = pawn_key(p);
+
+    // En-passant field.  A missing field, "-", a file outside a-h or a rank other
+    // than the one the side that just moved double-steps to all mean none.
+    while (*q == ' ') ++q;
+    if (q[0] < 'a' || q[0] > 'h') return;
+    int f = q[0] - 'a';
+    int from, to, target;
+    if (q[1] == '3' && us == BLACK) {
+        from = f + 8, to = f + 24, target = f + 16;
+    } else if (q[1] == '6' && us == WHITE) {
+        from = f + 48, to = f + 32, target = f + 40;
+    } else {
+        return;
+    }
+    p.last = make_code(from, to);
+    // The square is kept only when a pawn of the side to move can take en passant,
+    // the same test make move applies after a double step.  The double-stepped
+    // pawn must also be there and the square it passed over empty, or an
+    // en-passant capture would take a pawn that does not exist.
+    bool capturer = (beside(bit(to)) & p.pieces[us][PAWN]) != 0;
+    bool pawn_there = (p.pieces[us ^ 1][PAWN] & bit(to)) != 0;
+    bool passed_empty = (occupied(p) & bit(target)) == 0;
+    if (capturer && pawn_there && passed_empty) {
+        p.ep = bit(target);
+        p.key ^= ep_key(target);
+    }
+}
+
+void write_fen(const Position& p, char* out) {
+    char* o = out;
+    for (int r = 7; r >= 0; --r) {
+        int empty = 0;
+        for (int f = 0; f < 8; ++f) {
+            int s = r * 8 + f;
+            char letter = 0;
+            for (int t = PAWN; t <= KING && !letter; ++t) {
+                if (p.pieces[WHITE][t] & bit(s))
+                    letter = fen_white[t];
+                else if (p.pieces[BLACK][t] & bit(s))
+                    letter = fen_black[t];
+            }
+            if (!letter) {
+                ++empty;
+                continue;
+            }
+            if (empty) *o++ = char('0' + empty);
+            empty = 0;
+            *o++ = letter;
+        }
+        if (empty) *o++ = char('0' + empty);
+        if (r) *o++ = '/';
+    }
+    sprintf(o, " %c - -", (p.ctm & 1) ? 'b' : 'w');
+}
+
+} // namespace board

@@ -1,0 +1,128 @@
+// The book report: the counts of a book file and the minimax lines of every
+// book move of the start position.
+#include <cstdio>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/move.h"
+#include "book/book.h"
+#include "gen/staged.h"
+
+namespace book {
+
+namespace {
+
+constexpr int NO_VALUE = -32001;
+
+// The searched record of c, or null.  A position already on the path that led
+// to c counts as not searched, so a cycle of book moves ends the walk.
+const BookEntry* searched_child(const Book& b, const board::Position& c) {
+    const BookEntry* e = book_find(b, c.key);
+    if (!e || e->searched == 0 || on_path(c)) return nullptr;
+    return e;
+}
+
+// Value of the book move into c for the side that made it: the negated negamax
+// value of c, or the negated stored score when c has no searched book move.
+int child_value(const Book& b, const board::Position& c, const BookEntry& e, board::Move* line) {
+    int v = book_value(b, c, line);
+    return v == NO_VALUE ? -e.score : -v;
+}
+
+} // namespace
+
+int book_value(const Book& b, const board::Position& p, board::Move* line) {
+    int best = NO_VALUE;
+    line[0] = 0;
+    const int us = board::side_to_move(p);
+    gen::MoveGen g;
+    gen::gen_init(p, g, gen::GEN_FULL, 0, 0, 0);
+    board::Position c;
+    board::Move child_line[64];
+    while (board::Move m = gen::gen_next(g)) {
+        board::make_move(p, c, m);
+        if (board::in_check(c, us)) {
+            --board::node_count;
+            continue;
+        }
+        const BookEntry* e = searched_child(b, c);
+        if (!e) continue;
+        int v = child_value(b, c, *e, child_line);
+        if (v > best) {
+            best = v;
+            line[0] = m;
+            int k = 0;
+            while (k < 62 && child_line[k]) {
+                line[k + 1] = child_line[k];
+                ++k;
+            }
+            line[k + 1] = 0;
+        }
+    }
+    return best;
+}
+
+void book_lines(const Book& b, const board::Position& p) {
+    // Room for every move a position can have, not just the twenty of the start.
+    static int values[256];
+    static char texts[256][64 * 6 + 1];
+    static int order[256];
+    int rows = 0;
+    const int us = board::side_to_move(p);
+    gen::MoveGen g;
+    gen::gen_init(p, g, gen::GEN_FULL, 0, 0, 0);
+    board::Position c;
+    board::Move child_line[64];
+    board::Move line[65];
+    while (board::Move m = gen::gen_next(g)) {
+        board::make_move(p, c, m);
+        if (board::in_check(c, us)) {
+            --board::node_count;
+            continue;
+        }
+        const BookEntry* e = searched_child(b, c);
+        if (!e || rows == 256) continue;
+        values[rows] = child_value(b, c, *e, child_line);
+        line[0] = m;
+        int k = 0;
+        while (child_line[k]) {
+            line[k + 1] = child_line[k];
+            ++k;
+        }
+        line[k + 1] = 0;
+        board::pv_to_text(line, texts[rows]);
+        order[rows] = rows;
+        ++rows;
+    }
+    // Exchange sort, best first; only a strictly higher value moves up, so equal
+    // values keep generation order.
+    for (int i = 0; i < rows - 1; ++i)
+        for (int j = i + 1; j < rows; ++j)
+            if (values[order[j]] > values[order[i]]) {
+                int t = order[i];
+                order[i] = order[j];
+                order[j] = t;
+            }
+    for (int i = 0; i < rows; ++i) printf("%5d  %s\n", values[order[i]], texts[order[i]]);
+}
+
+int book_report(const char* path) {
+    Book b;
+    if (book_read(b, path) != 0) return -1;
+    int size = 0, searched = 0;
+    for (int i = 0; i < b.count; ++i) {
+        if (b.data[i].in_book == 0) continue;
+        ++size;
+        if (b.data[i].searched != 0) ++searched;
+    }
+    printf("   Total book size: %8d\n", size);
+    printf("Positions searched: %8d\n\n", searched);
+    board::Position start;
+    board::read_fen(start, "");
+    book_lines(b, start);
+    fflush(stdout);
+    book_free(b);
+    return 0;
+}
+
+} // namespace book

@@ -1,0 +1,71 @@
+// Rules every search node shares: scores, legality after a move, move classes,
+// the copy of a line and the recording of a cutoff for move ordering.
+#pragma once
+#include "board/attacks.h"
+#include "board/move.h"
+#include "board/position.h"
+#include "search/history.h"
+#include "search/root.h"
+
+namespace search {
+
+constexpr int MATE_SCORE = 32000;     // a side mated at the root; mated at ply p scores p - 32000
+constexpr int INFINITE_SCORE = 32001; // the root window
+constexpr int MATE_SHOWN = 31800;     // scores beyond this print as mate distances
+constexpr int MATE_FOUND = 31799;     // the driver stops once a score passes this
+constexpr int PV_LENGTH = 64;         // moves of a line, the terminating 0 included
+constexpr board::Move FIRST_UNDERPROMOTION = 0x5000; // types 5-7: searched at the root only
+
+// Futility margin by remaining depth; depths 0 and 1 never reach the pruning code.
+constexpr int futility_margin[14] = {300, 300, 100, 112, 200, 212, 231,
+                                     244, 262, 275, 325, 337, 362, 375};
+// Razoring margin by remaining depth (razoring is limited to depths below 8).
+constexpr int razor_margin[8] = {0, 0, 150, 300, 300, 375, 375, 375};
+
+// A capture, a queen promotion or an en-passant capture.
+inline bool is_tactical(const board::Position& p, board::Move m) {
+    int type = board::move_type(m);
+    return (p.pieces[(p.ctm & 1) ^ 1][0] & board::bit(board::move_to(m))) != 0 ||
+           type == board::MT_PROMO_Q || type == board::MT_EP;
+}
+
+inline bool on_seventh(int side, int square) {
+    return board::rank_of(square) == (side == board::WHITE ? 6 : 1);
+}
+
+// Makes m into c and keeps it only when the mover's king is safe; a rejected
+// move is not counted as a node.  Sets the child's check flag.
+inline bool make_legal(const board::Position& p, board::Position& c, board::Move m) {
+    if (!board::make_move(p, c, m)) return false;
+    int us = p.ctm & 1;
+    if (board::in_check(c, us)) {
+        board::node_count--;
+        return false;
+    }
+    c.incheck = board::in_check(c, us ^ 1);
+    return true;
+}
+
+// pv = m followed by line, at most 63 moves, always terminated.
+inline void set_line(board::Move* pv, board::Move m, const board::Move* line) {
+    pv[0] = m;
+    int i = 0;
+    for (; i < PV_LENGTH - 2 && line[i]; i++) pv[i + 1] = line[i];
+    pv[i + 1] = 0;
+}
+
+// Move-ordering memory of a cutoff by m at a node: an evasion killer in check,
+// nothing for a tactical move, a killer and the history counts for a quiet move
+// (the last entry of the node's quiet list).
+inline void record_cutoff(const board::Position& p, board::Move m, bool tactical, int ply,
+                          const QuietEntry* quiets, int quiet_count) {
+    if (p.incheck) {
+        if (!tactical && ply < MAX_KILLER_PLY) note_evasion_killer(ply, m);
+        return;
+    }
+    if (tactical) return;
+    if (ply < MAX_KILLER_PLY) note_killer(ply, m);
+    note_history(p.ctm & 1, quiets, quiet_count, quiet_count - 1);
+}
+
+} // namespace search

@@ -1,0 +1,371 @@
+// The UCI command interpreter.  Commands are told apart by a hash of their first
+// word.  The search calls uci_poll too, so every command here may run with a
+// search on the stack below it; the ones that would pull the game out from under
+// that search are refused while it runs.
+#include "shell/uci.h"
+
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/move.h"
+#include "eval/params.h"
+#include "search/driver.h"
+#include "search/tt.h"
+#include "shell/input.h"
+#include "shell/services.h"
+#include "shell/timecontrol.h"
+
+namespace shell {
+
+board::Position game[GAME_SIZE];
+int game_ply = 0;
+int hash_size = 32;
+int ponder_option = 1;
+int pondering = 0;
+int game_set_up = 0;
+int searching = 0;
+
+namespace {
+
+// Set when the input ends under a running search: the search is stopped, and
+// the process ends once it has answered.
+int quit_after_search = 0;
+
+constexpr int MAX_WORDS = 4095;
+constexpr int DEFAULT_HASH_MB = 32;
+const char* const start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+enum CommandHash : uint32_t {
+    CMD_GO = 0x005977fb,
+    CMD_UCINEWGAME = 0x0964e38a,
+    CMD_UCI = 0x0b88b1c6,
+    CMD_POSITION = 0x4cef7aba,
+    CMD_PONDERHIT = 0x5d4738f2,
+    CMD_SETOPTION = 0x687891ea,
+    CMD_QUIT = 0x7c9d0608,
+    CMD_STOP = 0x7c9e1b4b,
+    CMD_ISREADY = 0xaaebbe96,
+};
+
+constexpr board::Bitboard FIRST_AND_LAST_RANK = 0xFF000000000000FFull;
+
+void reply(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void reply(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    vprintf(fmt, ap);
+    va_end(ap);
+    fflush(stdout);
+}
+
+// Leading digits with an optional sign, 0 when there are none; a number beyond
+// an int stops at the int's bounds.
+int read_int(const char* text) {
+    long v = strtol(text, nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return int(v);
+}
+
+// Clock values in milliseconds, as seconds.  A negative time means the clock has
+// run out, so it counts as none left.
+double read_ms(const char* text) {
+    if (text[0] == '-') return 0.0;
+    return double(strtoull(text, nullptr, 10)) * 0.001;
+}
+
+void set_up_start() {
+    game_ply = 0;
+    board::read_fen(game[0], "");
+    game_set_up = 1;
+}
+
+void ensure_game() {
+    if (!game_set_up) set_up_start();
+}
+
+// Why a set-up position cannot be played from, or null when it can.  The move
+// machinery takes one king per side and pawns between the second and seventh
+// ranks for granted.
+const char* position_fault(const board::Position& p) {
+    if (board::popcount(p.pieces[board::WHITE][board::KING]) != 1)
+        return "white must have exactly one king";
+    if (board::popcount(p.pieces[board::BLACK][board::KING]) != 1)
+        return "black must have exactly one king";
+    if ((p.pieces[board::WHITE][board::PAWN] | p.pieces[board::BLACK][board::PAWN]) &
+        FIRST_AND_LAST_RANK)
+        return "pawn on the first or last rank";
+    if (board::king_attacked(p, board::side_to_move(p) ^ 1))
+        return "the side to move can capture the king";
+    return nullptr;
+}
+
+void cmd_uci() {
+    reply("id name %s %s\n", "Orlo32", version_text);
+    reply("id author Vantorel\n");
+    reply("option name Ponder type check default true\n");
+    reply("option name Hash type spin default %d min 0 max 4096\n", DEFAULT_HASH_MB);
+    reply("option name personalityFile type string default <empty>\n");
+    reply("uciok\n");
+}
+
+void cmd_isready() {
+    ensure_game();
+    reply("readyok\n");
+}
+
+void cmd_position(char** words, int n) {
+    if (searching) {
+        reply("info string position ignored: a search is running\n");
+        return;
+    }
+    char fen[512];
+    int start;
+    if (n >= 2 && strcmp(words[1], "fen") == 0) {
+        fen[0] = '\0';
+        for (int i = 2; i < 6 && i < n; ++i) {
+            size_t len = strlen(fen);
+            snprintf(fen + len, sizeof fen - len, "%s%s", i > 2 ? " " : "", words[i]);
+        }
+        start = 5;
+    } else if (n >= 2 && strcmp(words[1], "startpos") == 0) {
+        snprintf(fen, sizeof fen, "%s", start_fen);
+        start = 2;
+    } else {
+        fprintf(stderr, "Error here!\n");
+        exit(1);
+    }
+
+    // Read into a scratch record first, so that a position refused here leaves
+    // the game as it was.
+    board::Position set_up{};
+    board::read_fen(set_up, fen);
+    if (const char* fault = position_fault(set_up)) {
+        reply("info string position refused (%s): %s\n", fault, fen);
+        ensure_game();
+        return;
+    }
+    game[0] = set_up;
+    game_ply = 0;
+    game_set_up = 1;
+
+    int i = start;
+    while (i < n && strcmp(words[i], "moves") != 0) ++i;
+    for (++i; i < n; ++i) {
+        const char* word = words[i];
+        if (game_ply == GAME_SIZE - 1) {
+            reply("info string move %s refused: the game holds %d moves at most\n", word,
+                  GAME_SIZE - 1);
+            break;
+        }
+        board::Position& here = game[game_ply];
+        board::Position& next = game[game_ply + 1];
+        if (!board::text_to_move(here, next, word)) {
+            reply("info string move %s refused: no such move here\n", word);
+            break;
+        }
+        if (board::king_attacked(next, board::side_to_move(here))) {
+            reply("info string move %s refused: it leaves the king attacked\n", word);
+            break;
+        }
+        ++game_ply;
+    }
+
+    char out[128];
+    board::write_fen(game[game_ply], out);
+    reply("info string fen = %s\n", out);
+}
+
+// Appends " word" to text (cap bytes with the terminator), cutting what does
+// not fit.
+void append_word(char* text, size_t cap, const char* word) {
+    size_t len = strlen(text);
+    if (len + 1 < cap) snprintf(text + len, cap - len, " %s", word);
+}
+
+void set_hash(int megabytes) {
+    hash_size = megabytes;
+    search::tt_free(search::tt);
+    if (megabytes < 1) {
+        reply("Hash tables turned OFF\n");
+        log_write("Hash tables turned off\n");
+        return;
+    }
+    if (!search::tt_alloc(search::tt, megabytes)) {
+        hash_size = 0;
+        reply("info string no memory for a %d MB hash table, running without one\n", megabytes);
+        log_write("Hash table of %d MB could not be allocated\n", megabytes);
+        return;
+    }
+    search::tt_clear(search::tt);
+    reply("Hash table size is now %d meg\n", megabytes);
+}
+
+void cmd_setoption(char** words, int n) {
+    char name[32] = "";
+    char value[968] = "";
+    char* target = nullptr;
+    size_t cap = 0;
+    for (int i = 1; i < n; ++i) {
+        if (strcmp(words[i], "name") == 0) {
+            target = name;
+            cap = sizeof name;
+        } else if (strcmp(words[i], "value") == 0) {
+            target = value;
+            cap = sizeof value;
+        } else if (target) {
+            append_word(target, cap, words[i]);
+        }
+    }
+    // Names and values compare in lower case; the value as given is kept for
+    // the personality file, whose path must keep its letter case.
+    char lower_value[sizeof value];
+    memcpy(lower_value, value, sizeof value);
+    to_lower(name);
+    to_lower(lower_value);
+    const char* option = name[0] ? name + 1 : name;
+    const char* given = value[0] ? value + 1 : value;
+    const char* lowered = lower_value[0] ? lower_value + 1 : lower_value;
+
+    if (strcmp(option, "hash") == 0) {
+        set_hash(read_int(lowered));
+    } else if (strcmp(option, "ponder") == 0) {
+        ponder_option = strcmp(lowered, "true") == 0 ? 1 : 0;
+        reply("ponder set %s\n", ponder_option ? "ON" : "OFF");
+        log_write("Ponder set to %d\n", ponder_option);
+    } else if (strcmp(option, "personalityfile") == 0) {
+        eval::load_personality(given);
+        reply("personality file = %s\n", given);
+    } else {
+        reply("info string %s not recognized\n", option);
+        log_write("option %s (value %s) not understood.\n", option, lowered);
+    }
+}
+
+void cmd_go(char** words, int n) {
+    if (searching) {
+        reply("info string go ignored: a search is running\n");
+        return;
+    }
+    ensure_game();
+    GoLimits g;
+    pondering = parse_go(words, n, g);
+
+    double budget = 0.0;
+    int limit = 0;
+    compute_budget(g, board::side_to_move(game[game_ply]), budget, limit);
+    searching = 1;
+    search::run_search(game[game_ply], budget, limit);
+    searching = 0;
+    if (quit_after_search) exit(0);
+}
+
+// The front end has closed the pipe (or died): nothing more will come, so the
+// engine goes as if told to quit, after a running search has answered.
+void end_of_input() {
+    if (!searching) exit(0);
+    search::abort_search = 1;
+    pondering = 0;
+    quit_after_search = 1;
+}
+
+} // namespace
+
+int parse_go(char** words, int n, GoLimits& g) {
+    g = GoLimits{};
+    int ponder = 0;
+    int i = 1;
+    while (i < n) {
+        const char* word = words[i];
+        // A keyword given last reads its value as 0.
+        const char* value = i + 1 < n ? words[i + 1] : "";
+        int takes_value = 1;
+        if (strcmp(word, "infinite") == 0) {
+            g.infinite = 1;
+            takes_value = 0;
+        } else if (strcmp(word, "ponder") == 0) {
+            ponder = 1;
+            takes_value = 0;
+        } else if (strcmp(word, "wtime") == 0) {
+            g.wtime = read_ms(value);
+        } else if (strcmp(word, "btime") == 0) {
+            g.btime = read_ms(value);
+        } else if (strcmp(word, "winc") == 0) {
+            g.winc = read_ms(value);
+        } else if (strcmp(word, "binc") == 0) {
+            g.binc = read_ms(value);
+        } else if (strcmp(word, "movestogo") == 0) {
+            g.movestogo = read_int(value);
+        } else if (strcmp(word, "movetime") == 0) {
+            int ms = read_int(value);
+            g.movetime = ms > 0 ? ms * 0.001 : 0.0;
+        } else if (strcmp(word, "depth") == 0) {
+            g.depth = read_int(value);
+        } else {
+            takes_value = 0; // not a keyword: skipped alone
+        }
+        i += 1 + takes_value;
+    }
+    return ponder;
+}
+
+uint32_t command_hash(const char* word) {
+    uint32_t h = 5381;
+    for (const char* p = word; *p; ++p)
+        h = h * 33 + uint32_t(int32_t(static_cast<signed char>(*p)));
+    return h;
+}
+
+void uci_execute(char* line) {
+    log_write("uci -> %s\n", line);
+    char* words[MAX_WORDS + 1];
+    int n = split_words(line, words, MAX_WORDS);
+    if (n == 0) return;
+    log_write("cmd = %s\n", words[0]);
+    uint32_t h = command_hash(words[0]);
+    switch (h) {
+    case CMD_GO:
+        cmd_go(words, n);
+        break;
+    case CMD_UCINEWGAME:
+        break;
+    case CMD_UCI:
+        cmd_uci();
+        break;
+    case CMD_POSITION:
+        cmd_position(words, n);
+        break;
+    case CMD_PONDERHIT:
+        pondering = 0;
+        break;
+    case CMD_SETOPTION:
+        cmd_setoption(words, n);
+        break;
+    case CMD_QUIT:
+        exit(0);
+    case CMD_STOP:
+        search::abort_search = 1;
+        break;
+    case CMD_ISREADY:
+        cmd_isready();
+        break;
+    default:
+        fprintf(stderr, "%s%-10s =  0x%09x,\n", "UCI_", words[0], h);
+        break;
+    }
+}
+
+void uci_poll() {
+    char line[MAX_LINE];
+    if (input_line(line)) {
+        uci_execute(line);
+        return;
+    }
+    if (input_closed()) end_of_input();
+}
+
+} // namespace shell

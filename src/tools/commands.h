@@ -1,0 +1,24 @@
+// Subcommands of orlo-tools.  Each takes the arguments after its own name and
+// returns the process exit status.
+#pragma once
+
+namespace tools {
+
+int cmd_perft(int argc, char** argv);
+int cmd_perft_keys(int argc, char** argv);
+int cmd_check_evasions(int argc, char** argv);
+int cmd_check_qmoves(int argc, char** argv);
+int cmd_see_report(int argc, char** argv);
+int cmd_print_bitboard(int argc, char** argv);
+int cmd_eval(int argc, char** argv);
+int cmd_bench(int argc, char** argv);
+int cmd_book_init(int argc, char** argv);
+int cmd_book_add_line(int argc, char** argv);
+int cmd_book_build(int argc, char** argv);
+
+// Joins FEN fields given as one argument or as several into out (room for 256
+// bytes); returns the number of arguments used.  No arguments give "" (the start
+// position).  Stops at the first argument that starts with '-' after the fields.
+int fen_from_args(int argc, char** argv, char* out);
+
+} // namespace tools
