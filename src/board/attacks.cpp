@@ -61,8 +61,9 @@ int move_valid(const Position& p, Move m) {
     if (!(own & bit(from)) || (own & bit(to))) return 0;
     Bitboard occ = occupied(p);
     bool capture = (p.pieces[side ^ 1][0] & bit(to)) != 0;
+    static const int search_order[6] = {KING, QUEEN, ROOK, BISHOP, KNIGHT, PAWN};
     int piece = NONE;
-    for (int t : {KING, QUEEN, ROOK, BISHOP, KNIGHT, PAWN})
+    for (int t : search_order)
         if (p.pieces[side][t] & bit(from)) {
             piece = t;
             break;
@@ -77,11 +78,16 @@ int move_valid(const Position& p, Move m) {
     if (type >= MT_PROMO_Q && !(piece == PAWN && last_rank)) return 0;
     if (piece == PAWN && last_rank && type < MT_PROMO_Q) return 0;
     switch (piece) {
-    case KNIGHT: return (knight_mask[from] & bit(to)) ? 1 : 0;
-    case BISHOP: return ((bishop_lines[from] & bit(to)) && !(between[from][to] & occ)) ? 1 : 0;
-    case ROOK: return ((rook_lines[from] & bit(to)) && !(between[from][to] & occ)) ? 1 : 0;
-    case QUEEN: return ((queen_lines[from] & bit(to)) && !(between[from][to] & occ)) ? 1 : 0;
-    case KING: return (king_mask[from] & bit(to)) ? 1 : 0;
+    case KNIGHT:
+        return (knight_mask[from] & bit(to)) ? 1 : 0;
+    case BISHOP:
+        return ((bishop_lines[from] & bit(to)) && !(between[from][to] & occ)) ? 1 : 0;
+    case ROOK:
+        return ((rook_lines[from] & bit(to)) && !(between[from][to] & occ)) ? 1 : 0;
+    case QUEEN:
+        return ((queen_lines[from] & bit(to)) && !(between[from][to] & occ)) ? 1 : 0;
+    case KING:
+        return (king_mask[from] & bit(to)) ? 1 : 0;
     case PAWN: {
         int d = side == WHITE ? 8 : -8;
         int f1 = from + d;
@@ -96,7 +102,8 @@ int move_valid(const Position& p, Move m) {
         }
         return 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 

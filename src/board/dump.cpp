@@ -24,8 +24,9 @@ static void format_dump(const Position& p, char* out, int size) {
     if (!n) rights[n++] = '-';
     rights[n] = '\0';
 
-    int len = snprintf(out, size, "\n-----[ CTM = %d   INCHECK = %d   last: %s %s   rights: %s]-----",
-                       p.ctm, p.incheck, before, last, rights);
+    int len =
+        snprintf(out, size, "\n-----[ CTM = %d   INCHECK = %d   last: %s %s   rights: %s]-----",
+                 p.ctm, p.incheck, before, last, rights);
     for (int r = 7; r >= 0; --r) {
         len += snprintf(out + len, size - len, "\n");
         for (int f = 0; f < 8; ++f) {

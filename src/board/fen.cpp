@@ -74,7 +74,7 @@ void read_fen(Position& p, const char* fen) {
         fprintf(stderr, "Error in ctm for fen \"%s\"", text);
         exit(1);
     }
-    q += 2;  // on the character after the side letter
+    q += 2; // on the character after the side letter
 
     // Castling field, two characters after the side letter; a text that ends
     // before it grants no rights.
@@ -82,11 +82,20 @@ void read_fen(Position& p, const char* fen) {
         ++q;
         for (; *q && *q != ' '; ++q) {
             switch (*q) {
-            case 'K': p.moved &= ~(bit(4) | bit(7)); break;
-            case 'Q': p.moved &= ~(bit(0) | bit(4)); break;
-            case 'k': p.moved &= ~(bit(60) | bit(63)); break;
-            case 'q': p.moved &= ~(bit(56) | bit(60)); break;
-            default: break;
+            case 'K':
+                p.moved &= ~(bit(4) | bit(7));
+                break;
+            case 'Q':
+                p.moved &= ~(bit(0) | bit(4));
+                break;
+            case 'k':
+                p.moved &= ~(bit(60) | bit(63));
+                break;
+            case 'q':
+                p.moved &= ~(bit(56) | bit(60));
+                break;
+            default:
+                break;
             }
         }
     }

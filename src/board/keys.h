@@ -7,15 +7,15 @@
 
 namespace board {
 
-extern uint64_t piece_keys[2][8][64];  // [0][0][side]: side to move; [1][0][s]: en passant s
-extern uint64_t pawn_keys[2][8][64];   // only pawns (type 1) and kings (type 6) are non-zero
+extern uint64_t piece_keys[2][8][64]; // [0][0][side]: side to move; [1][0][s]: en passant s
+extern uint64_t pawn_keys[2][8][64];  // only pawns (type 1) and kings (type 6) are non-zero
 
 // Reference 32-bit Mersenne Twister.  A zero-initialised generator seeds itself
 // with 5489 at its first draw.
 struct Mt19937 {
     uint32_t mt[624];
-    int index;   // next word of the current block; 624 = block used up
-    int seeded;  // 0 until mt_seed has run
+    int index;  // next word of the current block; 624 = block used up
+    int seeded; // 0 until mt_seed has run
 };
 void mt_seed(Mt19937& g, uint32_t seed);
 uint32_t mt_next(Mt19937& g);
@@ -25,7 +25,11 @@ uint64_t full_key(const Position& p);
 uint64_t pawn_key(const Position& p);
 uint64_t castle_term(Bitboard moved);
 
-inline uint64_t side_key(int side) { return piece_keys[0][0][side]; }
-inline uint64_t ep_key(int s) { return piece_keys[1][0][s]; }
+inline uint64_t side_key(int side) {
+    return piece_keys[0][0][side];
+}
+inline uint64_t ep_key(int s) {
+    return piece_keys[1][0][s];
+}
 
 } // namespace board

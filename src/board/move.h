@@ -18,10 +18,18 @@ enum MoveType {
     MT_PROMO_B = 7
 };
 
-constexpr int move_to(Move m) { return m & 63; }
-constexpr int move_from(Move m) { return (m >> 6) & 63; }
-constexpr int move_type(Move m) { return (m >> 12) & 7; }
-constexpr Move make_code(int from, int to, int type = 0) { return (type << 12) | (from << 6) | to; }
+constexpr int move_to(Move m) {
+    return m & 63;
+}
+constexpr int move_from(Move m) {
+    return (m >> 6) & 63;
+}
+constexpr int move_type(Move m) {
+    return (m >> 12) & 7;
+}
+constexpr Move make_code(int from, int to, int type = 0) {
+    return (type << 12) | (from << 6) | to;
+}
 
 // Material phase weight by piece type: bishop 1, rook 2, queen 6.
 extern const int phase_weight[8];

@@ -10,35 +10,48 @@ namespace board {
 
 // Piece types.  Type 0 in a side's piece sets is the union of all its pieces;
 // 7 marks a square on which no piece was found.
-enum PieceType { NONE = 0, PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6, NO_PIECE = 7 };
+enum PieceType {
+    NONE = 0,
+    PAWN = 1,
+    KNIGHT = 2,
+    BISHOP = 3,
+    ROOK = 4,
+    QUEEN = 5,
+    KING = 6,
+    NO_PIECE = 7
+};
 
 using Move = int32_t;
 
 struct Position {
-    int32_t ctm;              // ply counter; bit 0 is the side to move
-    int32_t incheck;          // king of the side to move attacked
-    Bitboard pieces[2][7];    // [side][type], type 0 = all pieces of the side
-    Bitboard moved;           // squares disturbed for castling purposes
-    Bitboard ep;              // en-passant target square or empty
-    uint64_t key;             // full hash key
-    uint64_t pkey;            // pawn-and-king hash key
-    uint64_t psq;             // packed piece-square and material sum (eval PackedScore)
-    int32_t phase;            // material phase: bishop 1, rook 2, queen 6
-    Move last;                // move that produced the record, 0 for null / set-up
-    int32_t mover;            // piece type that made `last`, 0 after a null move
-    const Position* prev;     // record this one was made from, null when set up from FEN
-    double reduction;         // search scratch: late-move reduction chosen for `last`
-    int16_t reduced;          // search scratch: 1 while examined at reduced depth
+    int32_t ctm;           // ply counter; bit 0 is the side to move
+    int32_t incheck;       // king of the side to move attacked
+    Bitboard pieces[2][7]; // [side][type], type 0 = all pieces of the side
+    Bitboard moved;        // squares disturbed for castling purposes
+    Bitboard ep;           // en-passant target square or empty
+    uint64_t key;          // full hash key
+    uint64_t pkey;         // pawn-and-king hash key
+    uint64_t psq;          // packed piece-square and material sum (eval PackedScore)
+    int32_t phase;         // material phase: bishop 1, rook 2, queen 6
+    Move last;             // move that produced the record, 0 for null / set-up
+    int32_t mover;         // piece type that made `last`, 0 after a null move
+    const Position* prev;  // record this one was made from, null when set up from FEN
+    double reduction;      // search scratch: late-move reduction chosen for `last`
+    int16_t reduced;       // search scratch: 1 while examined at reduced depth
 };
 
-inline int side_to_move(const Position& p) { return p.ctm & 1; }
-inline Bitboard occupied(const Position& p) { return p.pieces[WHITE][0] | p.pieces[BLACK][0]; }
+inline int side_to_move(const Position& p) {
+    return p.ctm & 1;
+}
+inline Bitboard occupied(const Position& p) {
+    return p.pieces[WHITE][0] | p.pieces[BLACK][0];
+}
 
 // FEN letters and dump letters, indexed by piece type.
-extern const char fen_white[];   // "-PNBRQK"
-extern const char fen_black[];   // "-pnbrqk"
-extern const char dump_white[];  // "-^NBRQK"
-extern const char dump_black[];  // "-vnbrqk"
+extern const char fen_white[];  // "-PNBRQK"
+extern const char fen_black[];  // "-pnbrqk"
+extern const char dump_white[]; // "-^NBRQK"
+extern const char dump_black[]; // "-vnbrqk"
 
 // Sets up p from a FEN text; "" is the standard start position.  A bad side-to-move
 // field ends the process with status 1.

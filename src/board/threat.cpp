@@ -40,8 +40,7 @@ int last_move_threat(const Position& p) {
     const Bitboard* theirs = p.pieces[them];
     const Bitboard at = bit(t);
 
-    if (theirs[PAWN] & at)
-        return (pawn_attacks(them, at) & mine[0] & ~mine[PAWN]) ? 2 : 0;
+    if (theirs[PAWN] & at) return (pawn_attacks(them, at) & mine[0] & ~mine[PAWN]) ? 2 : 0;
     if (theirs[KNIGHT] & at) {
         if (knight_mask[t] & (mine[ROOK] | mine[QUEEN])) return 2;
         return any_winning(p, t, knight_mask[t] & (mine[BISHOP] | mine[PAWN]), 0);
@@ -52,8 +51,7 @@ int last_move_threat(const Position& p) {
     }
     if (theirs[ROOK] & at) {
         if (any_clear(t, rook_lines[t] & mine[QUEEN], occ)) return 2;
-        return any_winning(p, t, rook_lines[t] & (mine[KNIGHT] | mine[BISHOP] | mine[PAWN]),
-                           occ);
+        return any_winning(p, t, rook_lines[t] & (mine[KNIGHT] | mine[BISHOP] | mine[PAWN]), occ);
     }
     if (theirs[QUEEN] & at) return any_winning(p, t, queen_lines[t] & mine[0] & ~mine[QUEEN], occ);
     return 0;

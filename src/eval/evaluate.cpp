@@ -12,8 +12,8 @@
 
 namespace eval {
 
-using board::Bitboard;
 using board::BISHOP;
+using board::Bitboard;
 using board::BLACK;
 using board::KING;
 using board::KNIGHT;
@@ -72,7 +72,7 @@ SideTotals piece_terms(const board::Position& p, int c, const uint8_t* passed_li
         acc = ps_add(acc, bishop_mob[board::popcount(a & safe)]);
         if (a & zone) weight += 4;
         Bitboard colour = (board::square_colour[0] & board::bit(s)) ? board::square_colour[0]
-                                                                     : board::square_colour[1];
+                                                                    : board::square_colour[1];
         int same = board::popcount(own_pawns & colour);
         int diff = (pawns - same) - same;
         acc = ps_add(acc, diff >= 0 ? bwp_tab[diff] : bwp_neg_tab[-diff]);
@@ -131,8 +131,10 @@ void board_terms(const board::Position& p, PackedScore acc[2]) {
     acc[WHITE] = ps_add(acc[WHITE], minorbehind_tab[board::popcount(w_minor & (wp >> 8))]);
     acc[BLACK] = ps_add(acc[BLACK], minorbehind_tab[board::popcount(b_minor & (bp << 8))]);
 
-    if (board::popcount(p.pieces[WHITE][BISHOP]) >= 2) acc[WHITE] = ps_add(acc[WHITE], params[P_BPAIR]);
-    if (board::popcount(p.pieces[BLACK][BISHOP]) >= 2) acc[BLACK] = ps_add(acc[BLACK], params[P_BPAIR]);
+    if (board::popcount(p.pieces[WHITE][BISHOP]) >= 2)
+        acc[WHITE] = ps_add(acc[WHITE], params[P_BPAIR]);
+    if (board::popcount(p.pieces[BLACK][BISHOP]) >= 2)
+        acc[BLACK] = ps_add(acc[BLACK], params[P_BPAIR]);
 }
 
 } // namespace

@@ -26,6 +26,8 @@ inline board::Bitboard fill_backward(int side, board::Bitboard b) {
     return side == board::WHITE ? fill_south(b) : fill_north(b);
 }
 // The eight-bit set of files that hold a square of b (bit i = file i).
-inline int file_set(board::Bitboard b) { return int(fill_south(b) & 0xFF); }
+inline int file_set(board::Bitboard b) {
+    return int(fill_south(b) & 0xFF);
+}
 
 } // namespace eval

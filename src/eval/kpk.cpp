@@ -27,11 +27,14 @@ Bitboard king_spread(Bitboard b) {
 }
 
 // Squares the pawn (moving toward rank 1) attacks.
-Bitboard pawn_attack(Bitboard pawn) { return board::pawn_attacks(board::BLACK, pawn); }
+Bitboard pawn_attack(Bitboard pawn) {
+    return board::pawn_attacks(board::BLACK, pawn);
+}
 
 // Attacks of a queen (diagonals too) or a rook from q, stopped by the pieces of occ.
 Bitboard slider_attacks(int q, Bitboard occ, bool diagonals) {
-    static const int dirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    static const int dirs[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                   {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     Bitboard a = 0;
     for (int d = 0; d < (diagonals ? 8 : 4); ++d) {
         int f = (q & 7) + dirs[d][0], r = (q >> 3) + dirs[d][1];

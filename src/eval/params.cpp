@@ -3,15 +3,11 @@
 #include "eval/params.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <strings.h>
-#include <sys/stat.h>
 
 #include "board/general/tables.h"
 #include "eval/pawns.h"
 #include "search/tt.h"
-#include "shell/services.h"
 
 namespace eval {
 
@@ -20,22 +16,23 @@ using board::BLACK;
 using board::WHITE;
 
 const char* const param_names[NUM_PARAMS] = {
-    "pmob",      "nmob",     "bmob",        "rmob",    "ropen",   "rhalf",      "qmob",
-    "blockedopen", "kppdist", "ntabm",      "btabm",   "rtabm",   "qtabm",      "ktabm",
-    "luftp",     "ksarea",   "ksdefm",      "ksattm",  "pthreat", "outpost",    "minorbehind",
-    "pval",      "nval",     "bval",        "rval",    "qval",    "bpair",      "rpair",
-    "qpair",     "pdoubled", "predundant",  "islands", "isoh",    "isoo",       "duofended",
-    "pbkwd",     "passed",   "ppinc",       "ptabm",   "nwp",     "bwp",        "rwp",
+    "pmob",        "nmob",     "bmob",       "rmob",    "ropen",   "rhalf",   "qmob",
+    "blockedopen", "kppdist",  "ntabm",      "btabm",   "rtabm",   "qtabm",   "ktabm",
+    "luftp",       "ksarea",   "ksdefm",     "ksattm",  "pthreat", "outpost", "minorbehind",
+    "pval",        "nval",     "bval",       "rval",    "qval",    "bpair",   "rpair",
+    "qpair",       "pdoubled", "predundant", "islands", "isoh",    "isoo",    "duofended",
+    "pbkwd",       "passed",   "ppinc",      "ptabm",   "nwp",     "bwp",     "rwp",
     "hmb"};
 
 const int param_defaults[NUM_PARAMS][2] = {
-    {36, 115},    {58, 50},     {54, 54},     {24, 48},   {180, 180}, {50, 70},   {18, 26},
-    {-60, -84},   {0, 30},      {30, 12},     {14, 14},   {16, 12},   {14, 14},   {12, 12},
-    {-108, -180}, {5, 0},       {10, 0},      {10, 0},    {72, 120},  {30, 30},   {36, 0},
-    {850, 1150},  {3400, 3900}, {3400, 3900}, {4900, 6400}, {10100, 12100}, {300, 450},
-    {-125, -175}, {-80, -120},  {-50, -80},   {10, 10},   {-30, -60}, {-35, -35}, {-140, -170},
-    {20, 0},      {-35, -45},   {14, 23},     {100, 160}, {10, 10},   {25, 25},   {20, 20},
-    {-25, -25},   {90, 20}};
+    {36, 115},    {58, 50},       {54, 54},     {24, 48},     {180, 180},   {50, 70},
+    {18, 26},     {-60, -84},     {0, 30},      {30, 12},     {14, 14},     {16, 12},
+    {14, 14},     {12, 12},       {-108, -180}, {5, 0},       {10, 0},      {10, 0},
+    {72, 120},    {30, 30},       {36, 0},      {850, 1150},  {3400, 3900}, {3400, 3900},
+    {4900, 6400}, {10100, 12100}, {300, 450},   {-125, -175}, {-80, -120},  {-50, -80},
+    {10, 10},     {-30, -60},     {-35, -35},   {-140, -170}, {20, 0},      {-35, -45},
+    {14, 23},     {100, 160},     {10, 10},     {25, 25},     {20, 20},     {-25, -25},
+    {90, 20}};
 
 PackedScore params[NUM_PARAMS];
 
@@ -80,14 +77,14 @@ struct Shape {
 
 // Shape tables as seen from White, rank 8 in the first row and file a on the left.
 const Shape knight_shape[64] = {
-    {-55, -40}, {-3, -3},   {-1, -1},  {0, 0},    {0, 0},    {-1, -1},  {-3, -3},   {-55, -40},
-    {-5, -5},   {-1, -1},   {2, 2},    {3, 3},    {3, 3},    {2, 2},    {-1, -1},   {-5, -5},
-    {-4, -4},   {0, 0},     {3, 3},    {5, 5},    {5, 5},    {3, 3},    {0, 0},     {-4, -4},
-    {-4, -4},   {0, 0},     {3, 3},    {5, 5},    {5, 5},    {3, 3},    {0, 0},     {-4, -4},
-    {-5, -5},   {-1, -1},   {2, 2},    {3, 3},    {3, 3},    {2, 2},    {-1, -1},   {-5, -5},
-    {-7, -7},   {-3, -3},   {-1, -1},  {0, 0},    {0, 0},    {-1, -1},  {-3, -3},   {-7, -7},
-    {-10, -10}, {-7, -7},   {-5, -5},  {-4, -4},  {-4, -4},  {-5, -5},  {-7, -7},   {-10, -10},
-    {-15, -15}, {-12, -12}, {-10, -10}, {-9, -9}, {-9, -9},  {-10, -10}, {-12, -12}, {-15, -15}};
+    {-55, -40}, {-3, -3},   {-1, -1},   {0, 0},   {0, 0},   {-1, -1},   {-3, -3},   {-55, -40},
+    {-5, -5},   {-1, -1},   {2, 2},     {3, 3},   {3, 3},   {2, 2},     {-1, -1},   {-5, -5},
+    {-4, -4},   {0, 0},     {3, 3},     {5, 5},   {5, 5},   {3, 3},     {0, 0},     {-4, -4},
+    {-4, -4},   {0, 0},     {3, 3},     {5, 5},   {5, 5},   {3, 3},     {0, 0},     {-4, -4},
+    {-5, -5},   {-1, -1},   {2, 2},     {3, 3},   {3, 3},   {2, 2},     {-1, -1},   {-5, -5},
+    {-7, -7},   {-3, -3},   {-1, -1},   {0, 0},   {0, 0},   {-1, -1},   {-3, -3},   {-7, -7},
+    {-10, -10}, {-7, -7},   {-5, -5},   {-4, -4}, {-4, -4}, {-5, -5},   {-7, -7},   {-10, -10},
+    {-15, -15}, {-12, -12}, {-10, -10}, {-9, -9}, {-9, -9}, {-10, -10}, {-12, -12}, {-15, -15}};
 
 const Shape bishop_shape[64] = {
     {-4, -1}, {-5, -2}, {-5, -2}, {-4, -1}, {-4, -1}, {-5, -2}, {-5, -2}, {-4, -1},
@@ -99,15 +96,14 @@ const Shape bishop_shape[64] = {
     {-5, -2}, {2, 1},   {2, 1},   {-1, 0},  {-1, 0},  {2, 1},   {2, 1},   {-5, -2},
     {-3, -1}, {-6, -2}, {-8, -3}, {-9, -3}, {-9, -3}, {-8, -3}, {-6, -2}, {-3, -1}};
 
-const Shape rook_shape[64] = {
-    {-3, 0}, {0, 0},  {3, 0}, {6, 0}, {6, 0}, {3, 0}, {0, 0},  {-3, 0},
-    {-2, 3}, {1, 3},  {4, 3}, {7, 3}, {7, 3}, {4, 3}, {1, 3},  {-2, 3},
-    {-3, 2}, {0, 2},  {3, 2}, {6, 2}, {6, 2}, {3, 2}, {0, 2},  {-3, 2},
-    {-4, 1}, {-1, 1}, {2, 1}, {5, 1}, {5, 1}, {2, 1}, {-1, 1}, {-4, 1},
-    {-4, 0}, {-1, 0}, {2, 0}, {5, 0}, {5, 0}, {2, 0}, {-1, 0}, {-4, 0},
-    {-4, 0}, {-1, 0}, {2, 0}, {5, 0}, {5, 0}, {2, 0}, {-1, 0}, {-4, 0},
-    {-4, 0}, {-1, 0}, {2, 0}, {5, 0}, {5, 0}, {2, 0}, {-1, 0}, {-4, 0},
-    {-4, 0}, {-1, 0}, {2, 0}, {5, 0}, {5, 0}, {2, 0}, {-1, 0}, {-4, 0}};
+const Shape rook_shape[64] = {{-3, 0}, {0, 0},  {3, 0}, {6, 0}, {6, 0}, {3, 0}, {0, 0},  {-3, 0},
+                              {-2, 3}, {1, 3},  {4, 3}, {7, 3}, {7, 3}, {4, 3}, {1, 3},  {-2, 3},
+                              {-3, 2}, {0, 2},  {3, 2}, {6, 2}, {6, 2}, {3, 2}, {0, 2},  {-3, 2},
+                              {-4, 1}, {-1, 1}, {2, 1}, {5, 1}, {5, 1}, {2, 1}, {-1, 1}, {-4, 1},
+                              {-4, 0}, {-1, 0}, {2, 0}, {5, 0}, {5, 0}, {2, 0}, {-1, 0}, {-4, 0},
+                              {-4, 0}, {-1, 0}, {2, 0}, {5, 0}, {5, 0}, {2, 0}, {-1, 0}, {-4, 0},
+                              {-4, 0}, {-1, 0}, {2, 0}, {5, 0}, {5, 0}, {2, 0}, {-1, 0}, {-4, 0},
+                              {-4, 0}, {-1, 0}, {2, 0}, {5, 0}, {5, 0}, {2, 0}, {-1, 0}, {-4, 0}};
 
 const Shape king_shape[64] = {
     {-64, -72}, {-58, -52}, {-81, -40}, {-97, -36}, {-97, -36}, {-81, -40}, {-58, -52}, {-64, -72},
@@ -135,7 +131,9 @@ PackedScore shape_at(const Shape* grid, int s) {
     return pack(e.mg, e.eg);
 }
 
-PackedScore param(int i) { return params[i]; }
+PackedScore param(int i) {
+    return params[i];
+}
 
 // Square-root mobility curve: zero at the typical count, slope c near it.
 void build_mobility(PackedScore* out, int entries, PackedScore slope, int typical) {
@@ -181,7 +179,8 @@ void build_passed() {
             PackedScore t = passed_tab[c][s];
             passed_free_tab[c][s] = scale_lanes(t, 0.4);
             passed_stuck_tab[c][s] = scale_lanes(t, -0.1);
-            candidate_tab[c][s] = pack(int(int64_t(mg_of(t)) * 3 / 4), int(int64_t(eg_of(t)) * 3 / 4));
+            candidate_tab[c][s] =
+                pack(int(int64_t(mg_of(t)) * 3 / 4), int(int64_t(eg_of(t)) * 3 / 4));
         }
 }
 
@@ -232,18 +231,6 @@ void build_pst() {
     }
 }
 
-// A decimal integer as the personality file writes it: optional sign, then
-// digits up to the first other character; none gives 0.  Only the low 31 bits
-// survive, so the arithmetic may wrap freely.
-uint32_t parse_lane(const char* t) {
-    bool neg = false;
-    if (*t == '+' || *t == '-') neg = *t++ == '-';
-    uint32_t v = 0;
-    while (*t >= '0' && *t <= '9') v = v * 10u + uint32_t(*t++ - '0');
-    if (neg) v = 0u - v;
-    return v & 0x7FFFFFFFu;
-}
-
 } // namespace
 
 PackedScore pair_mul(PackedScore a, PackedScore b) {
@@ -254,10 +241,13 @@ PackedScore pair_mul(PackedScore a, PackedScore b) {
     return (uint64_t(mg & 0x7FFFFFFFu) << 32) | (eg & 0x7FFFFFFFu);
 }
 
-PackedScore pair_mul(PackedScore a, int n) { return pair_mul(a, pack(n, n)); }
+PackedScore pair_mul(PackedScore a, int n) {
+    return pair_mul(a, pack(n, n));
+}
 
 void set_default_params() {
-    for (int i = 0; i < NUM_PARAMS; ++i) params[i] = pack(param_defaults[i][0], param_defaults[i][1]);
+    for (int i = 0; i < NUM_PARAMS; ++i)
+        params[i] = pack(param_defaults[i][0], param_defaults[i][1]);
 }
 
 void build_eval_tables() {
@@ -320,46 +310,12 @@ void build_eval_tables() {
     etable_clear();
 }
 
-void load_personality(const char* path) {
-    if (path == nullptr || path[0] == '\0' || strcasecmp(path, "<empty>") == 0) return;
-    if (!shell::file_exists(path)) return;
-    FILE* f = fopen(path, "r");
-    if (f == nullptr) return;
-    // A directory opens but cannot be read: treat it like a file that cannot be opened.
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        fclose(f);
-        return;
-    }
-
-    for (int i = 0; i < NUM_PARAMS; ++i) params[i] = 0;
-    char line[1023];
-    while (fgets(line, sizeof line, f) != nullptr) {
-        if (line[0] == '#') continue;
-        char* words[5];
-        int n = 0;
-        char* save = nullptr;
-        for (char* w = strtok_r(line, " \t\r\n", &save); w != nullptr;
-             w = strtok_r(nullptr, " \t\r\n", &save)) {
-            if (n < 4) words[n] = w;
-            ++n;
-        }
-        if (n != 3) continue;
-        for (int i = 0; i < NUM_PARAMS; ++i)
-            if (strcmp(words[0], param_names[i]) == 0) {
-                params[i] = (uint64_t(parse_lane(words[1])) << 32) | parse_lane(words[2]);
-                break;
-            }
-    }
-    fclose(f);
-    build_eval_tables();
-}
-
 PackedScore compute_psq(const board::Position& p) {
     PackedScore sum = 0;
     for (int c = 0; c < 2; ++c)
         for (int t = board::PAWN; t <= board::KING; ++t)
-            for (Bitboard b = p.pieces[c][t]; b;) sum = ps_add(sum, pst[c][t][board::pop_lowest(b)]);
+            for (Bitboard b = p.pieces[c][t]; b;)
+                sum = ps_add(sum, pst[c][t][board::pop_lowest(b)]);
     return sum;
 }
 

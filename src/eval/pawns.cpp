@@ -39,7 +39,9 @@ int king_distance(int a, int b) {
     return d > 7 ? 7 : d;
 }
 
-int relative_rank(int side, int s) { return side == WHITE ? s >> 3 : 7 - (s >> 3); }
+int relative_rank(int side, int s) {
+    return side == WHITE ? s >> 3 : 7 - (s >> 3);
+}
 
 Bitboard neighbour_files(Bitboard files) {
     return ((files << 1) & board::NOT_A_FILE) | ((files >> 1) & board::NOT_H_FILE);

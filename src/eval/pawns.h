@@ -10,8 +10,8 @@ namespace eval {
 struct ETableEntry {
     uint32_t key_lo;
     uint32_t key_hi;
-    PackedScore score;        // White minus Black
-    uint8_t passed_white[8];  // advanced passed pawns, ascending, 0 ends the list
+    PackedScore score;       // White minus Black
+    uint8_t passed_white[8]; // advanced passed pawns, ascending, 0 ends the list
     uint8_t passed_black[8];
 };
 

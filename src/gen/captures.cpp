@@ -33,7 +33,8 @@ inline int slider_moves(Move* out, int n, Bitboard pieces, int first, int last, 
                         Bitboard keep) {
     while (pieces) {
         int from = pop_lowest(pieces);
-        for (int k = first; k <= last; ++k) n = emit(out, n, from, line_attack(k, from, occ) & keep);
+        for (int k = first; k <= last; ++k)
+            n = emit(out, n, from, line_attack(k, from, occ) & keep);
     }
     return n;
 }

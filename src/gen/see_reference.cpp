@@ -16,11 +16,13 @@ constexpr int first_value[8] = {0, 1, 3, 3, 5, 9, 999, 0};
 constexpr int later_value[8] = {0, 1, 3, 3, 5, 10, 999, 0};
 
 struct Board {
-    int side[64];  // -1 empty
+    int side[64]; // -1 empty
     int type[64];
 };
 
-int sgn(int v) { return (v > 0) - (v < 0); }
+int sgn(int v) {
+    return (v > 0) - (v < 0);
+}
 
 // A rank, file or diagonal joins a and b, and every square strictly between is empty.
 bool clear_line(const Board& b, int a, int c) {
@@ -38,17 +40,24 @@ bool on_diagonal(int a, int c) {
     return a != c && (df == dr || df == -dr);
 }
 
-bool on_straight(int a, int c) { return a != c && ((a & 7) == (c & 7) || (a >> 3) == (c >> 3)); }
+bool on_straight(int a, int c) {
+    return a != c && ((a & 7) == (c & 7) || (a >> 3) == (c >> 3));
+}
 
 bool reaches(int type, int q, int s) {
     int df = (s & 7) - (q & 7), dr = (s >> 3) - (q >> 3);
     int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
     switch (type) {
-    case KNIGHT: return (adf == 1 && adr == 2) || (adf == 2 && adr == 1);
-    case BISHOP: return on_diagonal(q, s);
-    case ROOK: return on_straight(q, s);
-    case QUEEN: return on_diagonal(q, s) || on_straight(q, s);
-    case KING: return q != s && adf <= 1 && adr <= 1;
+    case KNIGHT:
+        return (adf == 1 && adr == 2) || (adf == 2 && adr == 1);
+    case BISHOP:
+        return on_diagonal(q, s);
+    case ROOK:
+        return on_straight(q, s);
+    case QUEEN:
+        return on_diagonal(q, s) || on_straight(q, s);
+    case KING:
+        return q != s && adf <= 1 && adr <= 1;
     }
     return false;
 }
@@ -66,7 +75,7 @@ int cheapest(const Board& b, int y, int s) {
             if (b.side[q] != y || b.type[q] != type || !reaches(type, q, s)) continue;
             if (type == KNIGHT || type == KING) return q;
             if (clear_line(b, q, s)) return q;
-            break;  // only the lowest slider of a kind counts
+            break; // only the lowest slider of a kind counts
         }
     }
     return -1;

@@ -37,14 +37,20 @@ int gives_check(const Position& p, Move move) {
     const int S = p.ctm & 1;
     const int f = move_from(move), t = move_to(move);
     const int k = bitscan(p.pieces[S ^ 1][KING]);
-    const Bitboard occ = occupied(p);  // the mover still stands on f
+    const Bitboard occ = occupied(p); // the mover still stands on f
     switch (piece_at_king_first(p, S, f)) {
-    case PAWN: return (pawn_attacks(S, bit(t)) & bit(k)) != 0;
-    case KNIGHT: return (knight_mask[t] & bit(k)) != 0;
-    case BISHOP: return (bishop_lines[t] & bit(k)) && !(between[t][k] & occ);
-    case ROOK: return (rook_lines[t] & bit(k)) && !(between[t][k] & occ);
-    case QUEEN: return (queen_lines[t] & bit(k)) && !(between[t][k] & occ);
-    case KING: return (king_mask[t] & bit(k)) != 0;
+    case PAWN:
+        return (pawn_attacks(S, bit(t)) & bit(k)) != 0;
+    case KNIGHT:
+        return (knight_mask[t] & bit(k)) != 0;
+    case BISHOP:
+        return (bishop_lines[t] & bit(k)) && !(between[t][k] & occ);
+    case ROOK:
+        return (rook_lines[t] & bit(k)) && !(between[t][k] & occ);
+    case QUEEN:
+        return (queen_lines[t] & bit(k)) && !(between[t][k] & occ);
+    case KING:
+        return (king_mask[t] & bit(k)) != 0;
     }
     return 0;
 }

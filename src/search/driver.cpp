@@ -28,6 +28,7 @@ int silent = 0;
 double start_time = 0, hard_limit = 0, soft_easy = 0, soft_stable = 0, soft_changed = 0;
 uint32_t poll_counter = 0;
 uint64_t node_limit = 0;
+int poll_input = 1;
 
 namespace {
 
@@ -64,7 +65,7 @@ board::Move first_legal_move(const board::Position& root) {
 } // namespace
 
 int node_poll() {
-    shell::uci_poll();
+    if (poll_input) shell::uci_poll();
     if (abort_search && !shell::pondering) return 1;
     if (!shell::pondering && clock_now() >= hard_limit) {
         abort_search = 1;
@@ -74,12 +75,13 @@ int node_poll() {
 }
 
 void score_text(int score, char* out) {
+    // out holds at least 16 bytes: "mate -16000" is the longest text.
     if (score > MATE_SHOWN)
-        snprintf(out, 16, "mate %d", (MATE_SCORE - score) / 2 + 1);
+        sprintf(out, "mate %d", (MATE_SCORE - score) / 2 + 1);
     else if (score < -MATE_SHOWN)
-        snprintf(out, 16, "mate %d", -((MATE_SCORE - 1 + score) / 2) - 1);
+        sprintf(out, "mate %d", -((MATE_SCORE - 1 + score) / 2) - 1);
     else
-        snprintf(out, 16, "cp %d", score);
+        sprintf(out, "cp %d", score);
 }
 
 void print_info(int depth, int score, const char* line_text) {
@@ -166,7 +168,7 @@ int run_search(board::Position& root, double budget, int limit) {
 
     shell::log_write("Total move time %8.1f\n", elapsed());
 
-    if (shell::pondering || limit == INFINITE_LIMIT) {
+    if (poll_input && (shell::pondering || limit == INFINITE_LIMIT)) {
         for (;;) {
             shell::uci_poll();
             if (abort_search || !shell::pondering) break;

@@ -16,6 +16,10 @@ extern int quiet_root; // set by the book builder: the root prints no info lines
 extern int silent;     // run_search writes nothing to standard output (benchmarks)
 extern double start_time, hard_limit, soft_easy, soft_stable, soft_changed;
 extern uint32_t poll_counter;
+// 1 (the engine): the search serves the input at its polls and a ponder or
+// infinite search waits for the front end.  Tools and harnesses that have no
+// front end clear it; the clock is still read at every poll.
+extern int poll_input;
 // Node cap for harnesses (0 = none): the search aborts once node_count reaches it.
 // The engine itself never sets it.
 extern uint64_t node_limit;

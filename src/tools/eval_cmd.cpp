@@ -1,12 +1,47 @@
+// orlo-tools eval [-personality FILE] FEN: the static evaluation of one position,
+// in centipawns for the side to move, printed alone on the last line.
 #include <cstdio>
+#include <cstring>
 
+#include "board/position.h"
+#include "eval/evaluate.h"
+#include "eval/params.h"
 #include "tools/commands.h"
 
 namespace tools {
 
-int cmd_eval(int, char**) {
-    fprintf(stderr, "not built yet\n");
-    return 2;
+int cmd_eval(int argc, char** argv) {
+    const char* personality = nullptr;
+    char fen[256] = "";
+    bool have_fen = false;
+    for (int i = 0; i < argc;) {
+        if (strcmp(argv[i], "-personality") == 0) {
+            if (i + 1 >= argc) {
+                fprintf(stderr, "usage: orlo-tools eval [-personality FILE] FEN\n");
+                return 2;
+            }
+            personality = argv[i + 1];
+            i += 2;
+        } else if (!have_fen) {
+            i += fen_from_args(argc - i, argv + i, fen);
+            have_fen = true;
+        } else {
+            fprintf(stderr, "orlo-tools eval: unexpected argument %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (personality != nullptr) eval::load_personality(personality);
+
+    static board::Position p;
+    board::read_fen(p, fen);
+    // The reader leaves the incremental sums alone; the evaluation needs them exact.
+    p.psq = eval::compute_psq(p);
+    p.phase = eval::compute_phase(p);
+
+    char text[96];
+    board::write_fen(p, text);
+    printf("fen %s\n%d\n", text, eval::evaluate(p));
+    return 0;
 }
 
 } // namespace tools

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "board/general/tables.h"
 #include "board/keys.h"
@@ -45,7 +46,16 @@ inline board::Position after(const char* moves) {
     return p;
 }
 
-inline uint64_t key_after(const char* moves) { return after(moves).key; }
+inline uint64_t key_after(const char* moves) {
+    return after(moves).key;
+}
+
+// One record of a hand-made book.
+struct Record {
+    const char* line; // moves from the start position
+    int score;        // for the side to move in that position
+    int searched;
+};
 
 // A fresh directory under the test temp dir, removed with its files at the end.
 struct ScratchDir {
@@ -63,7 +73,9 @@ struct ScratchDir {
     std::string file(const char* name) const { return path + "/" + name; }
 };
 
-inline bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+inline bool exists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
 
 class BookTest : public testing::Test {
   protected:

@@ -27,7 +27,11 @@ template <class F> std::string capture_fd(int fd, F&& f) {
     return text;
 }
 
-template <class F> std::string capture_stdout(F&& f) { return capture_fd(1, f); }
-template <class F> std::string capture_stderr(F&& f) { return capture_fd(2, f); }
+template <class F> std::string capture_stdout(F&& f) {
+    return capture_fd(1, f);
+}
+template <class F> std::string capture_stderr(F&& f) {
+    return capture_fd(2, f);
+}
 
 } // namespace shell_test

@@ -28,7 +28,9 @@ Bitboard line_attacks[4][64][64];
 // direction is the negation.
 static const int line_dir[4][2] = {{1, 1}, {-1, 1}, {0, 1}, {1, 0}};
 
-static bool on_board(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
+static bool on_board(int f, int r) {
+    return f >= 0 && f < 8 && r >= 0 && r < 8;
+}
 
 // Attack set along one line for an occupancy, by walking both rays.  Start-up only.
 static Bitboard walk_line(int k, int s, Bitboard occ) {

@@ -25,7 +25,9 @@ Bitboard own_half[2];
 Bitboard square_colour[2];
 
 // Square at file f, rank r, or -1 off the board.
-static int square_at(int f, int r) { return (f < 0 || f > 7 || r < 0 || r > 7) ? -1 : r * 8 + f; }
+static int square_at(int f, int r) {
+    return (f < 0 || f > 7 || r < 0 || r > 7) ? -1 : r * 8 + f;
+}
 
 static Bitboard steps(int s, const int (*deltas)[2], int count) {
     Bitboard b = 0;
@@ -95,9 +97,9 @@ static void init_band() {
     for (int s = 0; s < 64; ++s) {
         Bitboard b = bit(s);
         if (file_of(s) != 7) b |= bit(s) << 1;
-        if (popcount(b) == 1) b |= bit(s) >> 1;  // h-file: take g as well
+        if (popcount(b) == 1) b |= bit(s) >> 1; // h-file: take g as well
         b |= (b >> 1) & NOT_H_FILE;
-        if (popcount(b) == 2) b |= b << 1;  // a-file: a and b so far, add c
+        if (popcount(b) == 2) b |= b << 1; // a-file: a and b so far, add c
         int r = rank_of(s);
         Bitboard files = 0;
         for (int i = 0; i < 8; ++i) files |= ((b >> (8 * r)) & 0xFF) << (8 * i);

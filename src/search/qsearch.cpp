@@ -1,0 +1,113 @@
+// The quiescence search: stand pat, then captures and queen promotions, checks
+// at the first quiescence ply, and every evasion when in check.
+#include "search/qsearch.h"
+
+#include "eval/evaluate.h"
+#include "eval/params.h"
+#include "gen/staged.h"
+#include "gen/threats.h"
+#include "search/driver.h"
+#include "search/noderules.h"
+#include "search/tt.h"
+
+namespace search {
+
+namespace {
+
+constexpr int DELTA_MARGIN = 60;
+constexpr int QDEPTH_LIMIT = -25; // below it a side not in check only stands pat
+
+// The opponent's piece on the to-square, king first; none for a quiet move or
+// an en-passant capture (its to-square is empty).
+inline int victim_on(const board::Position& p, int them, int to) {
+    const board::Bitboard b = board::bit(to);
+    if (!(p.pieces[them][0] & b)) return board::NONE;
+    for (int t = board::KING; t >= board::PAWN; t--)
+        if (p.pieces[them][t] & b) return t;
+    return board::NONE;
+}
+
+} // namespace
+
+int qsearch(board::Position& p, int alpha, int beta, int qdepth, int ply, board::Move* pv) {
+    if (node_entry()) return 0;
+    pv[0] = 0;
+    const int alpha0 = alpha;
+    const bool zero_window = beta == alpha0 + 1;
+
+    board::Move hash_move = 0;
+    if (const HashEntry* e = tt_probe(tt, p.key)) {
+        hash_move = e->move;
+        if (zero_window && e->depth >= qdepth &&
+            (((e->flags & 2) && e->score >= beta) || ((e->flags & 1) && e->score <= alpha0)))
+            return score_from_tt(e->score, ply);
+    }
+
+    const int eval = eval::evaluate(p);
+    if (qdepth < QDEPTH_LIMIT && !p.incheck) return eval;
+
+    gen::MoveGen g;
+    int best, legal;
+    bool checks_mode = false;
+    if (p.incheck) {
+        gen::gen_init(p, g, gen::GEN_EVASIONS, hash_move, evasion_killer1_at(ply),
+                      evasion_killer2_at(ply), qdepth);
+        best = -INFINITE_SCORE;
+        legal = 0;
+    } else {
+        if (eval >= beta) return eval;
+        if (eval > alpha) alpha = eval;
+        if (qdepth == 0) {
+            gen::gen_init(p, g, gen::GEN_QCHECKS, hash_move, 0, 0, 0);
+            checks_mode = true;
+        } else {
+            gen::gen_init(p, g, gen::GEN_QCAPTURES, hash_move, 0, 0, qdepth);
+        }
+        best = eval;
+        legal = 1;
+    }
+
+    const int them = (p.ctm & 1) ^ 1;
+    board::Position c;
+    board::Move line[PV_LENGTH];
+    for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
+        if (m >= FIRST_UNDERPROMOTION) continue;
+        // A capture that cannot lift the score to alpha even with a margin is not
+        // worth making; it still counts as a node.
+        if (!p.incheck && board::move_type(m) <= board::MT_EP && !gen::gives_check(p, m)) {
+            int victim = victim_on(p, them, board::move_to(m));
+            if (alpha > eval + DELTA_MARGIN + eval::piece_cp[victim]) {
+                board::node_count++;
+                continue;
+            }
+        }
+        if (!make_legal(p, c, m)) continue;
+        c.reduced = 0;
+        legal++;
+        if (checks_mode && !c.incheck && !is_tactical(p, m)) continue;
+
+        int s = -qsearch(c, -beta, -alpha, qdepth - 2, ply + 1, line);
+        if (abort_search) return 0;
+        if (s > best) {
+            best = s;
+            if (s > alpha) {
+                set_line(pv, m, line);
+                alpha = s;
+                if (s >= beta) break;
+            }
+        }
+    }
+
+    if (abort_search) return 0;
+    if (legal == 0) best = ply - MATE_SCORE;
+    if (zero_window) {
+        int store_depth = qdepth == 0 ? 0 : -2;
+        if (best >= beta)
+            tt_store(tt, p.key, store_depth, score_to_tt(best, ply), 2, pv[0]);
+        else
+            tt_store(tt, p.key, store_depth, score_to_tt(best, ply), 1, 0);
+    }
+    return best;
+}
+
+} // namespace search

@@ -1,0 +1,61 @@
+// The key generator and the Zobrist keys; the fixed values below are the ones
+// the opening-book file was written with.
+#include <gtest/gtest.h>
+
+#include "board/keys.h"
+#include "board/position.h"
+
+using namespace board;
+
+TEST(Mt19937, ReferenceOutputs) {
+    Mt19937 g{};
+    EXPECT_EQ(mt_next(g), 3499211612u); // unseeded: seeds itself with 5489
+    Mt19937 h{};
+    mt_seed(h, 5489);
+    EXPECT_EQ(mt_next(h), 3499211612u);
+    mt_seed(h, 1027);
+    EXPECT_EQ(mt_next(h), 0x1C0867AAu);
+    // Past the first block of 624 words the twist must keep matching the reference
+    // (the 10000th output for the default seed).
+    Mt19937 r{};
+    uint32_t v = 0;
+    for (int i = 0; i < 10000; ++i) v = mt_next(r);
+    EXPECT_EQ(v, 4123659995u);
+}
+
+TEST(Keys, TableValuesAndStartPosition) {
+    EXPECT_EQ(piece_keys[0][0][0], 0x1C0867AAE28E2863ull);
+    EXPECT_EQ(piece_keys[0][0][1], 0xEE11691D1EC27407ull);
+    for (int side = 0; side < 2; ++side)
+        for (int type = 0; type < 8; ++type)
+            for (int s = 0; s < 64; ++s) {
+                bool used = type == PAWN || type == KING;
+                ASSERT_EQ(pawn_keys[side][type][s] != 0, used) << side << type << s;
+            }
+    Position p{};
+    read_fen(p, "");
+    EXPECT_EQ(p.key, 0xC639329148301B12ull);
+    EXPECT_EQ(p.pkey, 0x5A2FFB2813A338A5ull);
+}
+
+TEST(Keys, CastleTerm) {
+    EXPECT_EQ(castle_term(0xFF000000000000FFull), 0x19000008BC3FA019ull);
+    EXPECT_EQ(castle_term(0), 0u);
+    // A king that moved with both rooks at home: no pair of the wing is complete
+    // without the king square, so only the king square matters.
+    EXPECT_EQ(castle_term(bit(4)), 0u);
+    EXPECT_EQ(castle_term(bit(4) | bit(7)), castle_term(bit(4) | bit(7) | bit(12) | bit(33)));
+    EXPECT_NE(castle_term(bit(4) | bit(7)), castle_term(bit(4) | bit(0)));
+}
+
+TEST(Keys, SideAndEnPassantTermsAreSeparable) {
+    Position a{}, b{};
+    read_fen(a, "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    read_fen(b, "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    EXPECT_EQ(a.key ^ b.key, ep_key(20));
+    EXPECT_EQ(a.pkey, b.pkey);
+    Position w{};
+    read_fen(w, "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1");
+    EXPECT_EQ(w.key ^ b.key, piece_keys[0][0][0] ^ piece_keys[0][0][1]);
+    EXPECT_EQ(w.key, full_key(w));
+}

@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Start-up of the real engine binary: command-line options, log file, book report.
+
+Usage: test_cmdline.py ORLO_BINARY ORLO_TOOLS_BINARY
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+import test_uci as session  # noqa: E402
+from test_uci import BANNER, check, transcript  # noqa: E402
+
+TOOLS = None
+
+USAGE = ("\nusage: %s {options} \n\n"
+         "  -log FILE      log file name\n"
+         "  -cpu {0|1}     cpu time?\n"
+         "  -help          display this help message\n"
+         "  -lmr {1|0}     use late move reductions\n"
+         "  -ckq {1|0}     use checks in quies\n"
+         "  -nmp {1|0}     use null move pruning\n"
+         "\n")
+
+
+def test_command_line_errors_print_the_usage():
+    cases = [
+        (["-help"], "Error. option -help not found.\n"),
+        (["-lmr", "1"], "Error. option -lmr not found.\n"),
+        (["-ckq", "0"], "Error. option -ckq not found.\n"),
+        (["-nmp", "1"], "Error. option -nmp not found.\n"),
+        (["log", "x.log"], "Error in command line processing.  option expected at argument 1\n"),
+        (["-cpu", "1", "0"], "Error in command line processing.  option expected at argument 3\n"),
+        (["-log"], "Error.  No argument.\n"),
+    ]
+    for args, message in cases:
+        status, out, err = transcript("isready\n", args)
+        check(status == 255, (args, status))
+        check(out == "", (args, out))
+        check(err == message + USAGE % session.ORLO, (args, err))
+
+
+def test_accepted_options_start_the_engine():
+    for args in [[], ["-HD1", "6"], ["-hd1", "6", "-hd2", "9"], ["-razor", "20"], ["-omt", "5"],
+                 ["-cpu", "1"], ["-log", "/nonexistent-dir/orlo.log"]]:
+        status, out, err = transcript("isready\ngo depth 2\n", args)
+        check(status == 0, (args, status))
+        check(out.startswith("readyok\n") and "\nbestmove " in out, (args, out))
+        check(err == BANNER, (args, err))
+
+
+def test_log_file_is_appended_to():
+    tmp = tempfile.mkdtemp()
+    try:
+        log = os.path.join(tmp, "orlo.log")
+        for _ in range(2):
+            status, _, _ = transcript("isready\nsetoption name Ponder value false\nflurb\n",
+                                      ["-log", log])
+            check(status == 0, status)
+        with open(log) as f:
+            text = f.read()
+        check(text.count("uci -> isready\n\ncmd = isready\n") == 2, text)
+        check(text.count("Ponder set to 0\n") == 2, text)
+        check(text.count("cmd = flurb\n") == 2, text)
+    finally:
+        shutil.rmtree(tmp)
+
+
+def test_report_reads_the_book_and_exits():
+    tmp = tempfile.mkdtemp()
+    try:
+        # No book in the working directory: status -1 after the banner.
+        status, out, err = transcript("", ["-report"], cwd=tmp)
+        check(status == 255 and out == "" and err.startswith(BANNER), (status, out, err))
+
+        subprocess.run([TOOLS, "book-init", os.path.join(tmp, "orlo.book")], check=True,
+                       capture_output=True, timeout=session.WAIT)
+        # The report must not wait for input: the pipe stays open.
+        p = subprocess.Popen([session.ORLO, "-report"], cwd=tmp, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            out, err = p.communicate(timeout=session.WAIT)
+        finally:
+            p.kill()
+            p.stdin.close()
+        out = out.decode()
+        check(p.returncode == 0, p.returncode)
+        check(out.startswith("   Total book size:        1\n"), out)
+        check(err.decode() == BANNER, err)
+    finally:
+        shutil.rmtree(tmp)
+
+
+def test_unusable_standard_input_is_fatal():
+    def close_stdin():
+        try:
+            os.close(0)
+        except OSError:
+            pass
+
+    p = subprocess.run([session.ORLO], stdin=None, capture_output=True,
+                       preexec_fn=close_stdin, timeout=session.WAIT)
+    check(p.returncode == 1 and p.stderr == b"Error with fcntl\n", (p.returncode, p.stderr))
+
+
+def main():
+    global TOOLS
+    if len(sys.argv) < 3:
+        print(__doc__.strip())
+        return 2
+    session.ORLO = os.path.abspath(sys.argv[1])
+    TOOLS = os.path.abspath(sys.argv[2])
+    tests = [(n, f) for n, f in sorted(globals().items()) if n.startswith("test_")]
+    passed = failed = 0
+    for name, fn in tests:
+        try:
+            fn()
+            passed += 1
+        except Exception as e:  # report every failure, keep going
+            failed += 1
+            print("FAIL %s: %s" % (name, e))
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,405 @@
+#!/usr/bin/env python3
+"""UCI conversations with the real engine binary.
+
+Usage: test_uci.py ORLO_BINARY [ORLO_TOOLS_BINARY]
+"""
+import os
+import queue
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+
+BANNER = "Orlo Version 1.3.2 KZ\n"
+START_MOVES = {
+    "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
+    "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3",
+}
+# A bare king in the corner: none of its moves is a move of the start position.
+CORNER_FEN = "7k/8/8/8/8/8/8/K7 w - -"
+CORNER_MOVES = {"a1a2", "a1b1", "a1b2"}
+UCI_BLOCK = [
+    "id name Orlo32 1.3.2 KZ",
+    "id author Vantorel",
+    "option name Ponder type check default true",
+    "option name Hash type spin default 32 min 0 max 4096",
+    "option name personalityFile type string default <empty>",
+    "uciok",
+]
+WAIT = 60  # seconds before a missing reply counts as a hang
+
+ORLO = None
+
+
+def transcript(text, args=(), cwd=None, stdin_bytes=None):
+    """Feeds the whole text, closes the input and returns (status, stdout, stderr)."""
+    data = stdin_bytes if stdin_bytes is not None else text.encode("latin-1")
+    p = subprocess.run([ORLO, *args], input=data, capture_output=True, timeout=WAIT, cwd=cwd)
+    return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
+
+
+class Engine:
+    """An engine held open for a conversation line by line."""
+
+    def __init__(self, args=()):
+        self.p = subprocess.Popen([ORLO, *args], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        self.err = []
+        threading.Thread(target=lambda: self.err.append(self.p.stderr.read()),
+                         daemon=True).start()
+
+    def _read(self):
+        for raw in self.p.stdout:
+            self.lines.put(raw.decode("latin-1").rstrip("\n"))
+        self.lines.put(None)
+
+    def send(self, text):
+        self.p.stdin.write(text.encode("latin-1"))
+        self.p.stdin.flush()
+
+    def expect(self, pattern):
+        """Reads lines up to the first matching the pattern; returns all read."""
+        seen = []
+        while True:
+            try:
+                line = self.lines.get(timeout=WAIT)
+            except queue.Empty:
+                raise AssertionError("no line matching %r; saw %r" % (pattern, seen))
+            if line is None:
+                raise AssertionError("output ended before %r; saw %r" % (pattern, seen))
+            seen.append(line)
+            if re.match(pattern, line):
+                return seen
+
+    def close_input(self):
+        self.p.stdin.close()
+
+    def finish(self):
+        """Waits for the process to end; returns (status, remaining lines)."""
+        status = self.p.wait(timeout=WAIT)
+        rest = []
+        while True:
+            line = self.lines.get(timeout=WAIT)
+            if line is None:
+                return status, rest
+            rest.append(line)
+
+    def kill(self):
+        if self.p.poll() is None:
+            self.p.kill()
+            self.p.wait()
+
+
+def bestmoves(out):
+    return [line.split()[1] for line in out.splitlines() if line.startswith("bestmove")]
+
+
+def check(cond, what):
+    if not cond:
+        raise AssertionError(what)
+
+
+# --- replies of the interpreter ---------------------------------------------
+
+def test_uci_identifies_with_the_constant_hash_default():
+    status, out, err = transcript("uci\nsetoption name Hash value 64\nuci\n")
+    check(status == 0, "status %d" % status)
+    check(out.splitlines() == UCI_BLOCK + ["Hash table size is now 64 meg"] + UCI_BLOCK, out)
+    check(err == BANNER, repr(err))
+
+
+def test_quiet_commands_and_blank_lines_say_nothing():
+    status, out, _ = transcript("ucinewgame\nstop\nponderhit\n\n \t \r\nisready\n")
+    check(status == 0 and out == "readyok\n", repr(out))
+
+
+def test_position_answers_with_the_fen():
+    cases = [
+        ("position startpos moves e2e4 e7e5",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - -"),
+        ("position fen 8/8/8/8/8/8/8/K6k w - - 12 40", "8/8/8/8/8/8/8/K6k w - -"),
+        ("position startpos moves g1f3 G8F6", "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w - -"),
+    ]
+    for line, fen in cases:
+        status, out, _ = transcript(line + "\n")
+        check(status == 0 and out == "info string fen = %s\n" % fen, (line, out))
+
+
+def test_unknown_words_echo_on_standard_error():
+    status, out, err = transcript("debug on\nxyzzy\nisready\n")
+    check(status == 0 and out == "readyok\n", repr(out))
+    check(err == BANNER + "UCI_debug      =  0x00f49a52c,\nUCI_xyzzy      =  0x010beeda3,\n",
+          repr(err))
+
+
+def test_fatal_position_errors_end_the_process():
+    cases = [
+        ("position\nisready\n", "Error here!\n"),
+        ("position start\nisready\n", "Error here!\n"),
+        ("position fen 8/8/8/8/8/8/8/K6k B - -\nisready\n",
+         'Error in ctm for fen "8/8/8/8/8/8/8/K6k B - -"'),
+    ]
+    for text, message in cases:
+        status, out, err = transcript(text)
+        check(status == 1, (text, status))
+        check(out == "", (text, out))
+        check(err.startswith(BANNER + message), (text, err))
+
+
+def test_setoption_replies():
+    cases = [
+        ("setoption name Ponder value false", "ponder set OFF"),
+        ("setoption name Ponder value TRUE", "ponder set ON"),
+        ("setoption name UCI_AnalyseMode value true", "info string uci_analysemode not recognized"),
+        ("setoption name Hash value 0", "Hash tables turned OFF"),
+        ("setoption name Hash value 1", "Hash table size is now 1 meg"),
+    ]
+    for line, reply in cases:
+        status, out, _ = transcript(line + "\n")
+        check(status == 0 and out == reply + "\n", (line, out))
+
+
+def test_search_without_a_table():
+    status, out, _ = transcript("setoption name Hash value 0\nisready\ngo depth 5\n")
+    check(status == 0, status)
+    check(out.startswith("Hash tables turned OFF\nreadyok\n"), out)
+    moves = bestmoves(out)
+    check(len(moves) == 1 and moves[0] in START_MOVES, out)
+
+
+def test_quit_ends_at_once():
+    status, out, _ = transcript("isready\nquit\nisready\n")
+    check(status == 0 and out == "readyok\n", (status, out))
+
+
+def test_go_depth_1_after_isready_answers_a_legal_move():
+    e = Engine()
+    try:
+        e.send("isready\n")
+        e.expect("readyok$")
+        e.send("go depth 1\n")
+        line = e.expect("bestmove")[-1]
+        check(line.split()[1] in START_MOVES, line)
+        e.send("quit\n")
+        check(e.finish()[0] == 0, "quit status")
+    finally:
+        e.kill()
+
+
+def test_line_over_the_limit_is_split():
+    # The first 29,999 characters form one (unknown) word; the rest is a line.
+    status, out, err = transcript("x" * 29999 + "isready\n")
+    check(status == 0 and out == "readyok\n", repr(out))
+    check(err.startswith(BANNER + "UCI_" + "x" * 29999), err[:80])
+
+
+# --- end of input -----------------------------------------------------------
+
+def test_end_of_input_quits():
+    for text in ["", "isready\n", "isready"]:
+        status, out, _ = transcript(text)
+        check(status == 0, (text, status))
+        check(out == ("readyok\n" if text else ""), (text, out))
+
+
+def test_end_of_input_stops_a_running_search():
+    for go in ["go infinite\n", "go ponder wtime 1000 btime 1000\n"]:
+        e = Engine()
+        try:
+            e.send(go)
+            e.expect("info depth")
+            e.close_input()
+            status, rest = e.finish()
+            check(status == 0, (go, status))
+            moves = [l for l in rest if l.startswith("bestmove")]
+            check(len(moves) == 1 and moves[0].split()[1] in START_MOVES, (go, rest))
+        finally:
+            e.kill()
+
+
+def test_quit_during_a_search_gives_no_bestmove():
+    e = Engine()
+    try:
+        e.send("go infinite\n")
+        e.expect("info depth")
+        e.send("quit\n")
+        status, rest = e.finish()
+        check(status == 0, status)
+        check(not any(l.startswith("bestmove") for l in rest), rest)
+    finally:
+        e.kill()
+
+
+# --- the game -----------------------------------------------------------------
+
+def test_position_sets_up_the_game_for_isready():
+    status, out, _ = transcript("position fen %s\nisready\ngo depth 1\n" % CORNER_FEN)
+    check(status == 0, status)
+    moves = bestmoves(out)
+    check(len(moves) == 1 and moves[0] in CORNER_MOVES, out)
+
+
+def test_bad_move_words_stop_the_game_at_the_last_good_move():
+    after_e5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - -"
+    cases = [
+        ("position startpos moves e2e4 e7e5 zz99 d2d4",
+         ["info string move zz99 refused: no such move here", "info string fen = " + after_e5]),
+        ("position startpos moves e2e4 e7e5 e1e2x g1f3",
+         ["info string move e1e2x refused: no such move here", "info string fen = " + after_e5]),
+        # f7 is pinned by the queen on h5.
+        ("position startpos moves e2e4 e7e5 d1h5 f7f6 g1f3",
+         ["info string move f7f6 refused: it leaves the king attacked",
+          "info string fen = rnbqkbnr/pppp1ppp/8/4p2Q/4P3/8/PPPP1PPP/RNB1KBNR b - -"]),
+    ]
+    for line, reply in cases:
+        status, out, _ = transcript(line + "\n")
+        check(status == 0 and out.splitlines() == reply, (line, out))
+
+    # The game stays at its last good record, here the set-up one with White to
+    # move, and the search plays from there.
+    status, out, _ = transcript("position fen 4k3/8/8/8/8/8/3r4/4K3 w - - moves e1e2 d2d1\n"
+                                "go depth 1\n")
+    check(out.splitlines()[0] == "info string move e1e2 refused: it leaves the king attacked", out)
+    check(bestmoves(out)[0] in {"e1f1", "e1d2"}, out)
+
+
+def test_game_holds_at_most_1023_moves():
+    cycle = ["g1f3", "g8f6", "f3g1", "f6g8"]
+    line = "position startpos moves " + " ".join(cycle[i % 4] for i in range(1100))
+    status, out, _ = transcript(line + "\ngo depth 1\n")
+    lines = out.splitlines()
+    check(lines[0] == "info string move f6g8 refused: the game holds 1023 moves at most", lines[:2])
+    check(lines[1] == "info string fen = rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b - -",
+          lines[:2])
+    check(bestmoves(out) and re.match("^[a-h][1-8][a-h][1-8]$", bestmoves(out)[0]), out)
+
+
+def test_unplayable_positions_are_refused():
+    cases = [
+        ("4k3/8/8/8/8/8/8/K3K3 w - -", "white must have exactly one king"),
+        ("8/8/8/8/8/8/8/4K3 w - -", "black must have exactly one king"),
+        ("P3k3/8/8/8/8/8/8/4K3 w - -", "pawn on the first or last rank"),
+        ("4k3/8/8/8/8/8/8/p3K3 b - -", "pawn on the first or last rank"),
+        ("4k3/8/8/8/8/8/8/4R1K1 w - -", "the side to move can capture the king"),
+    ]
+    for fen, fault in cases:
+        refusal = "info string position refused (%s): %s" % (fault, fen)
+        # After a good game the good game is kept...
+        status, out, _ = transcript("position fen %s\nposition fen %s moves a1a2\ngo depth 1\n"
+                                    % (CORNER_FEN, fen))
+        lines = out.splitlines()
+        check(status == 0 and lines[:2] == ["info string fen = " + CORNER_FEN, refusal], lines)
+        check(bestmoves(out)[0] in CORNER_MOVES, out)
+        # ...and with none before it, the start position stands.
+        status, out, _ = transcript("position fen %s\ngo depth 1\n" % fen)
+        check(out.splitlines()[0] == refusal, out)
+        check(bestmoves(out)[0] in START_MOVES, out)
+
+
+def test_game_changes_are_refused_while_searching():
+    e = Engine()
+    try:
+        e.send("position fen %s\ngo infinite\n" % CORNER_FEN)
+        e.expect("info depth")
+        e.send("position startpos\ngo depth 1\nisready\n")
+        seen = e.expect("readyok$")
+        check("info string position ignored: a search is running" in seen, seen)
+        check("info string go ignored: a search is running" in seen, seen)
+        e.send("stop\n")
+        line = e.expect("bestmove")[-1]
+        check(line.split()[1] in CORNER_MOVES, line)
+        e.send("isready\n")
+        seen = e.expect("readyok$")
+        check(not any(l.startswith("bestmove") for l in seen), seen)
+        e.send("quit\n")
+        check(e.finish()[0] == 0, "status")
+    finally:
+        e.kill()
+
+
+def test_go_words_without_values_or_unknown():
+    e = Engine()
+    try:
+        for go in ["go depth", "go foo 3 depth 1", "go wtime -500 btime -500 winc -1",
+                   "go depth 1 movestogo", "go movetime -5"]:
+            e.send(go + "\n")
+            line = e.expect("bestmove")[-1]
+            check(line.split()[1] in START_MOVES, (go, line))
+        e.send("quit\n")
+        check(e.finish()[0] == 0, "status")
+    finally:
+        e.kill()
+
+
+# --- options ------------------------------------------------------------------
+
+def score_of(out):
+    scores = re.findall(r"^info depth .* score cp (-?\d+) ", out, re.M)
+    check(scores, out)
+    return int(scores[-1])
+
+
+def test_personality_path_keeps_its_case_and_blanks():
+    tmp = tempfile.mkdtemp(prefix="Orlo E2E ")
+    try:
+        path = os.path.join(tmp, "Heavy Pawns.txt")
+        with open(path, "w") as f:
+            f.write("pval 30000 30000\n")
+        go = "position fen 4k3/7r/8/8/8/8/4P3/R3K3 w - -\ngo depth 1\n"
+        _, plain, _ = transcript(go)
+        status, out, _ = transcript("setoption name personalityFile value %s\n%s" % (path, go))
+        check(status == 0, status)
+        check(out.splitlines()[0] == "personality file = " + path, out)
+        check(score_of(out) > 1000 and score_of(plain) < 1000, (score_of(plain), out))
+    finally:
+        shutil.rmtree(tmp)
+
+
+def test_hash_that_cannot_be_had_runs_without_a_table():
+    status, out, _ = transcript("setoption name Hash value 1000000\ngo depth 3\n")
+    lines = out.splitlines()
+    check(status == 0 and lines[0].startswith("info string") and "1000000" in lines[0], lines)
+    check(bestmoves(out)[0] in START_MOVES, out)
+
+
+def test_hash_replaced_under_a_running_search():
+    e = Engine()
+    try:
+        e.send("go infinite\n")
+        e.expect("info depth")
+        e.send("setoption name Hash value 8\n")
+        e.expect("Hash table size is now 8 meg$")
+        e.send("stop\n")
+        line = e.expect("bestmove")[-1]
+        check(line.split()[1] in START_MOVES, line)
+        e.send("quit\n")
+        check(e.finish()[0] == 0, "status")
+    finally:
+        e.kill()
+
+
+def main():
+    global ORLO
+    if len(sys.argv) < 2:
+        print(__doc__.strip())
+        return 2
+    ORLO = os.path.abspath(sys.argv[1])
+    tests = [(n, f) for n, f in sorted(globals().items()) if n.startswith("test_")]
+    passed = failed = 0
+    for name, fn in tests:
+        try:
+            fn()
+            passed += 1
+        except Exception as e:  # report every failure, keep going
+            failed += 1
+            print("FAIL %s: %s" % (name, e))
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,75 @@
+// Shared set-up of the evaluation tests: tables built once, positions read from
+// FEN with their incremental sums filled, and weights that can be isolated.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+
+#include "board/general/tables.h"
+#include "board/keys.h"
+#include "board/position.h"
+#include "eval/endgame.h"
+#include "eval/evaluate.h"
+#include "eval/params.h"
+#include "eval/pawns.h"
+
+namespace evaltest {
+
+inline void init_once() {
+    static bool done = false;
+    if (done) return;
+    board::init_tables();
+    board::init_keys();
+    eval::init_kpk();
+    eval::set_default_params();
+    eval::build_eval_tables();
+    done = true;
+}
+
+inline board::Position from_fen(const char* fen) {
+    board::Position p{};
+    board::read_fen(p, fen);
+    p.psq = eval::compute_psq(p);
+    p.phase = eval::compute_phase(p);
+    return p;
+}
+
+// The evaluation cache is never emptied by the engine; a test that changes the
+// weights must empty it itself or it reads scores of the old weights.
+inline void clear_eval_cache() { memset(eval::eval_cache, 0, sizeof eval::eval_cache); }
+
+struct Weight {
+    int index, mg, eg;
+};
+
+// Every weight 0 except the given ones; tables rebuilt, both caches emptied.
+inline void only_weights(std::initializer_list<Weight> ws) {
+    for (int i = 0; i < eval::NUM_PARAMS; ++i) eval::params[i] = 0;
+    for (const Weight& w : ws) eval::params[w.index] = eval::pack(w.mg, w.eg);
+    eval::build_eval_tables();
+    clear_eval_cache();
+}
+
+inline void restore_defaults() {
+    eval::set_default_params();
+    eval::build_eval_tables();
+    clear_eval_cache();
+}
+
+inline int eval_fen(const char* fen) {
+    board::Position p = from_fen(fen);
+    return eval::evaluate(p);
+}
+
+// Fixture that starts from the built-in weights and puts them back afterwards.
+class EvalTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        init_once();
+        restore_defaults();
+    }
+    void TearDown() override { restore_defaults(); }
+};
+
+} // namespace evaltest

@@ -1,0 +1,83 @@
+// The FEN reader on arbitrary text; every position the engine agrees to play
+// from then goes through a two-ply perft, with the records made along the way
+// checked against their from-scratch keys, and through a two-ply search whose
+// answer must be a legal move.
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/keys.h"
+#include "board/move.h"
+#include "harness.h"
+#include "search/driver.h"
+
+namespace {
+
+char fen[512];
+board::Position root;
+
+void read_it(void*) { board::read_fen(root, fen); }
+
+void check_record(const board::Position& c) {
+    for (int s = 0; s < 2; ++s) {
+        board::Bitboard all = 0;
+        for (int t = 1; t <= 6; ++t) {
+            if (all & c.pieces[s][t]) fuzz::fail("piece sets overlap in", fen);
+            all |= c.pieces[s][t];
+        }
+        if (all != c.pieces[s][0]) fuzz::fail("side set is not the union of its pieces in", fen);
+    }
+    if (c.pieces[0][0] & c.pieces[1][0]) fuzz::fail("both sides on one square in", fen);
+    if (c.key != board::full_key(c)) fuzz::fail("key differs from its recomputation in", fen);
+    if (c.pkey != board::pawn_key(c)) fuzz::fail("pawn key differs from its recomputation in", fen);
+}
+
+uint64_t perft(const board::Position& p, int depth) {
+    board::Move moves[256];
+    int n = fuzz::legal_moves(p, moves);
+    if (depth == 1) return uint64_t(n);
+    uint64_t total = 0;
+    for (int i = 0; i < n; ++i) {
+        board::Position c;
+        board::make_move(p, c, moves[i]);
+        check_record(c);
+        // The text of every move must make the same move again.
+        char text[8];
+        board::move_to_text(moves[i], text);
+        board::Position again;
+        if (!board::text_to_move(p, again, text) || again.key != c.key)
+            fuzz::fail("move text does not make its move:", text);
+        total += perft(c, depth - 1);
+    }
+    return total;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::start_engine();
+    fuzz::to_text(data, size, fen, sizeof fen);
+    if (fuzz::run_guarded(read_it, nullptr) != -1) return 0; // a fatal FEN error
+    if (!fuzz::playable(root)) return 0;
+    check_record(root);
+
+    // The writer's text reads back as the same board and side.
+    char out[128];
+    board::write_fen(root, out);
+    if (strlen(out) > 77) fuzz::fail("written FEN too long:", out);
+    board::Position back;
+    board::read_fen(back, out);
+    if (memcmp(back.pieces, root.pieces, sizeof root.pieces) != 0 ||
+        board::side_to_move(back) != board::side_to_move(root))
+        fuzz::fail("written FEN reads back differently:", out);
+
+    perft(root, 2);
+
+    board::Move moves[256];
+    int legal = fuzz::legal_moves(root, moves);
+    search::first_search = 1;
+    board::Position searched = root;
+    search::run_search(searched, 31622400.0, 2);
+    if (legal > 0 && !fuzz::is_legal_text(root, board::best_text))
+        fuzz::fail("bestmove is not a legal move:", board::best_text);
+    return 0;
+}

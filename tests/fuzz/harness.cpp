@@ -1,0 +1,128 @@
+#include "harness.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "board/attacks.h"
+#include "board/general/tables.h"
+#include "board/keys.h"
+#include "board/move.h"
+#include "eval/endgame.h"
+#include "eval/params.h"
+#include "gen/movelist.h"
+#include "search/driver.h"
+#include "search/tt.h"
+#include "shell/input.h"
+#include "shell/uci.h"
+
+namespace {
+
+jmp_buf* exit_jump = nullptr;
+int exit_status = 0;
+
+} // namespace
+
+// The harness binaries are linked with --wrap=exit: every exit() the engine
+// calls lands here.  Inside run_guarded it unwinds back to the harness, which
+// treats the end of the process as one more outcome of the input; anywhere
+// else (the fuzzer's own shutdown) it really exits.
+extern "C" [[noreturn]] void __real_exit(int status);
+extern "C" [[noreturn]] void __wrap_exit(int status) {
+    if (exit_jump) {
+        jmp_buf* target = exit_jump;
+        exit_jump = nullptr;
+        exit_status = status;
+        longjmp(*target, 1);
+    }
+    __real_exit(status);
+}
+
+namespace fuzz {
+
+void start_engine() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    if (!getenv("ORLO_FUZZ_VERBOSE") && !freopen("/dev/null", "w", stdout)) abort();
+    board::init_tables();
+    board::init_keys();
+    eval::init_kpk();
+    eval::set_default_params();
+    eval::build_eval_tables();
+    shell::hash_size = 1;
+    if (!search::tt_alloc(search::tt, 1)) abort();
+    search::tt_clear(search::tt);
+    search::node_limit = NODE_CAP;
+    shell::input_set_text("");
+}
+
+int run_guarded(void (*fn)(void*), void* arg) {
+    jmp_buf here;
+    if (setjmp(here)) return exit_status;
+    exit_jump = &here;
+    fn(arg);
+    exit_jump = nullptr;
+    return -1;
+}
+
+int legal_moves(const board::Position& p, board::Move* out) {
+    board::Move all[256];
+    int n = gen::gen_all(p, all);
+    int legal = 0;
+    int us = board::side_to_move(p);
+    for (int i = 0; i < n; ++i) {
+        board::Position c;
+        board::make_move(p, c, all[i]);
+        if (!board::in_check(c, us)) out[legal++] = all[i];
+    }
+    return legal;
+}
+
+bool is_legal_text(const board::Position& p, const char* text) {
+    board::Move moves[256];
+    int n = legal_moves(p, moves);
+    for (int i = 0; i < n; ++i) {
+        char t[8];
+        board::move_to_text(moves[i], t);
+        if (strcmp(t, text) == 0) return true;
+    }
+    return false;
+}
+
+bool playable(const board::Position& p) {
+    constexpr board::Bitboard first_and_last = 0xFF000000000000FFull;
+    if (board::popcount(p.pieces[board::WHITE][board::KING]) != 1) return false;
+    if (board::popcount(p.pieces[board::BLACK][board::KING]) != 1) return false;
+    if ((p.pieces[board::WHITE][board::PAWN] | p.pieces[board::BLACK][board::PAWN]) &
+        first_and_last)
+        return false;
+    return !board::king_attacked(p, board::side_to_move(p) ^ 1);
+}
+
+void fail(const char* what, const char* detail) {
+    fprintf(stderr, "harness check failed: %s %s\n", what, detail);
+    abort();
+}
+
+void to_text(const uint8_t* data, size_t size, char* out, size_t cap) {
+    size_t n = size < cap - 1 ? size : cap - 1;
+    memcpy(out, data, n);
+    out[n] = '\0';
+}
+
+const char* write_scratch(const char* tag, const uint8_t* data, size_t size) {
+    static char path[256];
+    const char* dir = getenv("TMPDIR");
+    snprintf(path, sizeof path, "%s/orlo-fuzz-%s-%d", dir && *dir ? dir : "/tmp", tag,
+             int(getpid()));
+    FILE* f = fopen(path, "wb");
+    if (!f) fail("cannot write", path);
+    if (size && fwrite(data, 1, size, f) != size) fail("cannot write", path);
+    fclose(f);
+    return path;
+}
+
+} // namespace fuzz

@@ -1,0 +1,45 @@
+// Shared pieces of the fuzz harnesses: engine start-up without the UCI loop,
+// a guard that turns the engine ending the process into a return, and the
+// legal-move checks the harnesses use as their oracle.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "board/position.h"
+
+namespace fuzz {
+
+// Nodes a harness search may spend; the engine itself never sets a cap.
+constexpr uint64_t NODE_CAP = 20000;
+
+// Builds every table, a 1 MB transposition table, and sends standard output to
+// /dev/null (unless ORLO_FUZZ_VERBOSE is set).  Safe to call more than once.
+void start_engine();
+
+// Runs fn(arg).  Returns -1 when it came back normally, otherwise the status the
+// engine passed to exit() (quit, a fatal input error, end of input).
+int run_guarded(void (*fn)(void*), void* arg);
+
+// The legal moves of p, through the complete list and make move.  out holds 256.
+int legal_moves(const board::Position& p, board::Move* out);
+
+// Does text name a legal move of p?
+bool is_legal_text(const board::Position& p, const char* text);
+
+// The positions the engine agrees to play from: one king per side, no pawn on
+// the first or last rank, and the side to move cannot capture the king.
+bool playable(const board::Position& p);
+
+// Prints the message on standard error and aborts, so that the fuzzer keeps
+// the input.
+[[noreturn]] void fail(const char* what, const char* detail);
+
+// Copies data into a zero-terminated buffer of cap bytes (cut to fit).
+void to_text(const uint8_t* data, size_t size, char* out, size_t cap);
+
+// Writes data to a per-process scratch file and returns its path.
+const char* write_scratch(const char* tag, const uint8_t* data, size_t size);
+
+} // namespace fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

@@ -1,0 +1,307 @@
+// The UCI interpreter, fed through the test text and read back from standard
+// output.  Searches are not started here: `go` itself belongs with the search.
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+#include "board/general/tables.h"
+#include "board/keys.h"
+#include "board/position.h"
+#include "capture.h"
+#include "eval/endgame.h"
+#include "eval/params.h"
+#include "search/driver.h"
+#include "search/tt.h"
+#include "shell/input.h"
+#include "shell/services.h"
+#include "shell/uci.h"
+
+namespace {
+
+const char* const start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -";
+
+// Executes every line of text; returns standard output.
+std::string run(const std::string& text) {
+    std::string out = shell_test::capture_stdout([&] {
+        shell::input_set_text(text.c_str());
+        while (!shell::input_closed()) shell::uci_poll();
+    });
+    shell::input_set_text(nullptr);
+    return out;
+}
+
+std::string game_fen() {
+    char out[128];
+    board::write_fen(shell::game[shell::game_ply], out);
+    return out;
+}
+
+class Uci : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        board::init_tables();
+        board::init_keys();
+        eval::init_kpk();
+        eval::set_default_params();
+        eval::build_eval_tables();
+    }
+    void SetUp() override {
+        shell::game_set_up = 0;
+        shell::game_ply = 0;
+        shell::searching = 0;
+        shell::pondering = 0;
+    }
+};
+
+TEST(CommandHash, KnownWordsAndSignedBytes) {
+    const struct {
+        const char* word;
+        uint32_t hash;
+    } cases[] = {
+        {"go", 0x005977fb},        {"ucinewgame", 0x0964e38a}, {"uci", 0x0b88b1c6},
+        {"position", 0x4cef7aba},  {"ponderhit", 0x5d4738f2},  {"setoption", 0x687891ea},
+        {"quit", 0x7c9d0608},      {"stop", 0x7c9e1b4b},       {"isready", 0xaaebbe96},
+        {"\xe9t\xe9", 0x0b865feb}, // bytes above 127 count as negative
+    };
+    for (const auto& c : cases) EXPECT_EQ(shell::command_hash(c.word), c.hash) << c.word;
+}
+
+TEST_F(Uci, IdentifiesWithTheDefaultHashSize) {
+    const std::string block = "id name Orlo32 1.3.2 KZ\n"
+                              "id author Vantorel\n"
+                              "option name Ponder type check default true\n"
+                              "option name Hash type spin default 32 min 0 max 4096\n"
+                              "option name personalityFile type string default <empty>\n"
+                              "uciok\n";
+    EXPECT_EQ(run("uci\n"), block);
+    EXPECT_EQ(run("setoption name Hash value 2\nuci\n"), "Hash table size is now 2 meg\n" + block);
+}
+
+TEST_F(Uci, UnknownWordsEchoOnStandardErrorAndQuietCommandsSayNothing) {
+    std::string out;
+    std::string err = shell_test::capture_stderr([&] { out = run("debug on\nGo\n"); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "UCI_debug      =  0x00f49a52c,\nUCI_Go         =  0x0005973db,\n");
+
+    shell::pondering = 1;
+    search::abort_search = 0;
+    EXPECT_EQ(run("ucinewgame\nponderhit\n\n \t \r\nstop\n"), "");
+    EXPECT_EQ(shell::pondering, 0);
+    EXPECT_EQ(search::abort_search, 1);
+}
+
+TEST_F(Uci, IsreadySetsUpTheStartOnlyWhenNoGameExists) {
+    EXPECT_EQ(run("isready\n"), "readyok\n");
+    EXPECT_EQ(game_fen(), start_fen);
+    EXPECT_EQ(run("position fen 7k/8/8/8/8/8/8/K7 w - -\nisready\n"),
+              "info string fen = 7k/8/8/8/8/8/8/K7 w - -\nreadyok\n");
+    EXPECT_EQ(game_fen(), "7k/8/8/8/8/8/8/K7 w - -");
+}
+
+TEST_F(Uci, PositionPlaysItsMovesAndStopsAtTheFirstBadOne) {
+    const struct {
+        const char* line;
+        const char* refusal; // "" when every move is made
+        const char* fen;
+        int ply;
+    } cases[] = {
+        {"position startpos moves e2e4 e7e5", "",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - -", 2},
+        {"position startpos moves E2E4", "", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - -",
+         1},
+        {"position fen 8/8/8/8/8/8/8/K6k w - - 12 40", "", "8/8/8/8/8/8/8/K6k w - -", 0},
+        {"position fen rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves d4e3", "",
+         "rnbqkbnr/ppp1pppp/8/8/8/4p3/PPPP1PPP/RNBQKBNR w - -", 1},
+        {"position startpos moves e2e4 e7e5 zz99 d2d4",
+         "info string move zz99 refused: no such move here\n",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - -", 2},
+        {"position startpos moves e2e4 e2e4", "info string move e2e4 refused: no such move here\n",
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - -", 1},
+        // f7 is pinned against the king by the queen on h5.
+        {"position startpos moves e2e4 e7e5 d1h5 f7f6 g1f3",
+         "info string move f7f6 refused: it leaves the king attacked\n",
+         "rnbqkbnr/pppp1ppp/8/4p2Q/4P3/8/PPPP1PPP/RNB1KBNR b - -", 3},
+        {"position fen 4k3/8/8/8/8/8/3r4/4K3 w - - moves e1e2",
+         "info string move e1e2 refused: it leaves the king attacked\n",
+         "4k3/8/8/8/8/8/3r4/4K3 w - -", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(std::string(c.line) + "\n"),
+                  std::string(c.refusal) + "info string fen = " + c.fen + "\n")
+            << c.line;
+        EXPECT_EQ(shell::game_ply, c.ply) << c.line;
+        EXPECT_EQ(shell::game_set_up, 1);
+    }
+    // Every record of the game links back to the one it was made from.
+    run("position startpos moves g1f3 g8f6 f3g1\n");
+    for (int i = 1; i <= shell::game_ply; ++i) EXPECT_EQ(shell::game[i].prev, &shell::game[i - 1]);
+}
+
+TEST_F(Uci, GameHoldsAtMost1023Moves) {
+    const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string line = "position startpos moves";
+    for (int i = 0; i < 1030; ++i) line += std::string(" ") + cycle[i % 4];
+    std::string out = run(line + "\n");
+    EXPECT_EQ(shell::game_ply, 1023);
+    EXPECT_EQ(out, std::string("info string move ") + cycle[1023 % 4] +
+                       " refused: the game holds 1023 moves at most\n"
+                       "info string fen = rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b - -\n");
+}
+
+TEST_F(Uci, UnplayablePositionsAreRefusedAndTheGameKept) {
+    const struct {
+        const char* fen;
+        const char* fault;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/K3K3 w - -", "white must have exactly one king"},
+        {"8/8/8/8/8/8/8/4K3 w - -", "black must have exactly one king"},
+        {"4kk2/8/8/8/8/8/8/4K3 b - -", "black must have exactly one king"},
+        {"P3k3/8/8/8/8/8/8/4K3 w - -", "pawn on the first or last rank"},
+        {"4k3/8/8/8/8/8/8/p3K3 b - -", "pawn on the first or last rank"},
+        {"4k3/8/8/8/8/8/8/4R1K1 w - -", "the side to move can capture the king"},
+        {"4k3/8/8/8/8/3n4/8/4K3 b - -", "the side to move can capture the king"},
+    };
+    run("position startpos moves e2e4\n");
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(std::string("position fen ") + c.fen + " moves e1e2\n"),
+                  std::string("info string position refused (") + c.fault + "): " + c.fen + "\n");
+        EXPECT_EQ(shell::game_ply, 1);
+        EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - -");
+    }
+    // With no game before it, a refused position leaves the start position.
+    shell::game_set_up = 0;
+    shell::game_ply = 7;
+    run("position fen 8/8/8/8/8/8/8/8 w - -\n");
+    EXPECT_EQ(shell::game_set_up, 1);
+    EXPECT_EQ(shell::game_ply, 0);
+    EXPECT_EQ(game_fen(), start_fen);
+}
+
+TEST_F(Uci, SetOptionRepliesPerOption) {
+    const struct {
+        const char* line;
+        const char* reply;
+    } cases[] = {
+        {"setoption name Ponder value false", "ponder set OFF\n"},
+        {"setoption name Ponder value TRUE", "ponder set ON\n"},
+        {"setoption name Ponder value true really", "ponder set OFF\n"},
+        {"setoption name UCI_AnalyseMode value true",
+         "info string uci_analysemode not recognized\n"},
+        {"setoption name Clear Hash", "info string clear hash not recognized\n"},
+        {"setoption name Hash value 0", "Hash tables turned OFF\n"},
+        {"setoption value 3 name HASH", "Hash table size is now 3 meg\n"},
+        {"setoption name Hash value -4", "Hash tables turned OFF\n"},
+        {"setoption name Hash value 1", "Hash table size is now 1 meg\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(std::string(c.line) + "\n"), c.reply) << c.line;
+    EXPECT_EQ(shell::hash_size, 1);
+    EXPECT_NE(search::tt.data, nullptr);
+    run("setoption name Hash value 0\n");
+    EXPECT_EQ(search::tt.data, nullptr);
+    run("setoption name Ponder value false\n");
+    EXPECT_EQ(shell::ponder_option, 0);
+}
+
+TEST_F(Uci, PersonalityPathKeepsItsCaseAndBlanks) {
+    char dir[] = "/tmp/OrloWeights.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/Strong Pawns.txt";
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("pval 900 1200\n", f);
+    fclose(f);
+
+    EXPECT_EQ(run("setoption name personalityFile value " + path + "\n"),
+              "personality file = " + path + "\n");
+    EXPECT_EQ(eval::params[eval::P_PVAL], eval::pack(900, 1200));
+    EXPECT_EQ(eval::params[eval::P_NVAL], eval::pack(0, 0));
+
+    eval::set_default_params();
+    eval::build_eval_tables();
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
+TEST(GoParsing, LimitsFromTheWords) {
+    const struct {
+        const char* line;
+        shell::GoLimits limits;
+        int ponder;
+    } cases[] = {
+        {"go wtime 60000 btime 50000 winc 1000 binc 2000 movestogo 20",
+         {60, 50, 1, 2, 0, 20, 0, 0},
+         0},
+        {"go movetime 2500 depth 7", {0, 0, 0, 0, 2.5, 0, 7, 0}, 0},
+        {"go infinite ponder", {0, 0, 0, 0, 0, 0, 0, 1}, 1},
+        {"go wtime -500 btime -1 movetime -20", {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"go searchmoves e2e4 depth 3", {0, 0, 0, 0, 0, 0, 3, 0}, 0},
+        {"go depth", {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"go btime", {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"go depth -3 movestogo x", {0, 0, 0, 0, 0, 0, -3, 0}, 0},
+        {"go Depth 5", {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.line;
+        char* words[64];
+        int n = shell::split_words(text.data(), words, 63);
+        shell::GoLimits g;
+        g.depth = 99;
+        EXPECT_EQ(shell::parse_go(words, n, g), c.ponder) << c.line;
+        EXPECT_DOUBLE_EQ(g.wtime, c.limits.wtime) << c.line;
+        EXPECT_DOUBLE_EQ(g.btime, c.limits.btime) << c.line;
+        EXPECT_DOUBLE_EQ(g.winc, c.limits.winc) << c.line;
+        EXPECT_DOUBLE_EQ(g.binc, c.limits.binc) << c.line;
+        EXPECT_DOUBLE_EQ(g.movetime, c.limits.movetime) << c.line;
+        EXPECT_EQ(g.movestogo, c.limits.movestogo) << c.line;
+        EXPECT_EQ(g.depth, c.limits.depth) << c.line;
+        EXPECT_EQ(g.infinite, c.limits.infinite) << c.line;
+    }
+}
+
+TEST_F(Uci, GameChangesAreRefusedWhileASearchRuns) {
+    run("position startpos moves d2d4\n");
+    shell::searching = 1;
+    EXPECT_EQ(run("position startpos moves e2e4\ngo depth 1\n"),
+              "info string position ignored: a search is running\n"
+              "info string go ignored: a search is running\n");
+    EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b - -");
+}
+
+using UciDeathTest = Uci;
+
+TEST_F(UciDeathTest, EndingCommandsAndEndOfInput) {
+    EXPECT_EXIT(run("position\n"), ::testing::ExitedWithCode(1), "Error here!\n");
+    EXPECT_EXIT(run("position frn 8/8/8/8/8/8/8/K6k w - -\n"), ::testing::ExitedWithCode(1),
+                "Error here!\n");
+    EXPECT_EXIT(
+        {
+            run("quit\n");
+            exit(7);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // The last line counts even without its line feed; then the input's end quits.
+    EXPECT_EXIT(
+        {
+            shell::input_set_text("isready");
+            shell::uci_poll();
+            if (!shell::game_set_up) exit(6);
+            shell::uci_poll();
+            exit(7);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // Under a running search the end of input stops the search instead.
+    EXPECT_EXIT(
+        {
+            shell::input_set_text("\n");
+            shell::searching = 1;
+            shell::pondering = 1;
+            search::abort_search = 0;
+            shell::uci_poll();
+            shell::uci_poll();
+            exit(search::abort_search == 1 && shell::pondering == 0 ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
+} // namespace
