@@ -101,11 +101,13 @@ void read_fen(Position& p, const char* fen) {
     }
 
     // A right needs its king and rook at home: castling without the rook would
-    // conjure one onto the square the king passes over.
+    // conjure one onto the square the king passes over.  A missing king takes
+    // both rights of its side, so the record is the one "-" would give.
     static const int homes[6][3] = {{WHITE, KING, 4},  {WHITE, ROOK, 0},  {WHITE, ROOK, 7},
                                     {BLACK, KING, 60}, {BLACK, ROOK, 56}, {BLACK, ROOK, 63}};
     for (const auto& h : homes)
-        if (!(p.pieces[h[0]][h[1]] & bit(h[2]))) p.moved |= bit(h[2]);
+        if (!(p.pieces[h[0]][h[1]] & bit(h[2])))
+            p.moved |= h[1] == KING ? bit(h[2]) | bit(h[2] - 4) | bit(h[2] + 3) : bit(h[2]);
 
     int us = p.ctm & 1;
     p.incheck = king_attacked(p, us) ? 1 : 0;

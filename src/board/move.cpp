@@ -155,7 +155,8 @@ static bool same_text(const char* a, const char* b) {
 }
 
 int text_to_move(const Position& p, Position& next, const char* text) {
-    Move list[256];
+    // The position may come straight from a FEN text, so the list has room for any board.
+    Move list[gen::MAX_LIST_ANY_BOARD];
     int n = gen::gen_all(p, list);
     char t[8];
     for (int i = 0; i < n; ++i) {

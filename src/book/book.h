@@ -80,21 +80,16 @@ void book_lines(const Book& b, const board::Position& p);
 constexpr int BUILD_DEFAULT_BUDGET = 60; // units of 600,000 nodes per search
 constexpr int BUILD_LAST_LIMIT = 70;     // last ply limit of a build
 
-// The searches poll standard input for commands every 65,536 nodes, and an end
-// of input there ends the process.  The builder takes no commands: this puts an
-// empty pipe that never closes in place of standard input (once per process).
-// Returns 0, or -1 when that fails.
-int silence_input();
 // Grows the book in path ply limit by ply limit, 1 .. last_limit, writing it
 // back after every expansion.  Returns 0, or -1 when the book cannot be read or
-// written.  Expects the transposition table allocated; silences the input.
+// written.  Expects the transposition table allocated (it runs without one).
 int book_build(const char* path, int budget, int last_limit);
 // Searches the first unsearched book position below p (best lines first) that
 // is fewer than limit plies from the start and enters its children.  1 when it
 // expanded a position, else 0.
 int book_expand(Book& b, board::Position& p, int limit, int budget);
-// Node-limited iterative deepening of p (budget x 600,000 nodes); needs
-// silence_input() first.  candidates 0:
+// Node-limited iterative deepening of p (budget x 600,000 nodes).  The polls of
+// the search leave standard input alone while it runs.  candidates 0:
 // out receives the principal variation (64 moves); candidates 1: out receives
 // the candidate list (at most 8 moves, zero-terminated; 64 moves of room).
 int book_search(board::Position& p, int budget, int candidates, board::Move* out);

@@ -152,7 +152,8 @@ int book_write(const Book& b, const char* path) {
     }
     int fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
-        fprintf(stderr, "book: cannot create %s: %s\n", tmp, strerror(errno));
+        fprintf(stderr, "book: cannot create %s (%s); the old book is kept\n", tmp,
+                strerror(errno));
         return -1;
     }
     bool ok = true;

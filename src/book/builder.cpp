@@ -3,19 +3,14 @@
 // and, when the position is open, the replies that scored close to the best.
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "board/attacks.h"
 #include "board/move.h"
 #include "book/book.h"
-#include "eval/params.h"
 #include "gen/staged.h"
 #include "search/driver.h"
-#include "search/history.h"
 #include "search/root.h"
 #include "search/tt.h"
-#include "shell/input.h"
 #include "shell/services.h"
 #include "shell/uci.h"
 
@@ -57,40 +52,17 @@ void enter_child(Book& b, const board::Position& p, board::Move m) {
 
 } // namespace
 
-int silence_input() {
-    static int done = 0;
-    if (done) return 0;
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    // The write end stays open for the life of the process, so the poll never
-    // sees an end of input, which would end the process.
-    if (dup2(fds[0], 0) < 0) return -1;
-    close(fds[0]);
-    int flags = fcntl(0, F_GETFL);
-    if (flags == -1 || fcntl(0, F_SETFL, flags | O_NONBLOCK) == -1) return -1;
-    shell::input_set_text(nullptr);
-    done = 1;
-    return 0;
-}
-
 int book_search(board::Position& p, int budget, int candidates, board::Move* out) {
-    search::time_up = 0;
-    search::abort_search = 0;
-    search::clear_killers();
-    if (builder_first_search) search::clear_history();
-    p.psq = eval::compute_psq(p);
-    p.phase = eval::compute_phase(p);
-    if (search::tt.data) {
-        if (builder_first_search) {
-            search::tt_clear(search::tt);
-            builder_first_search = 0;
-        }
-        search::tt_new_search(search::tt);
-    }
-    // Only the node budget ends a builder search: no clock limit, no pondering.
-    double start = shell::now_seconds(1);
+    search::begin_search(p, builder_first_search);
+    // Only the node budget ends a builder search: the hard limit lies far ahead
+    // on the clock that the polls read (CPU or wall clock, as the cpu setting
+    // says), and the polls leave the input alone, since the builder takes no
+    // commands.
+    const double start = shell::now_seconds(shell::settings.cpu);
     shell::pondering = 0;
     search::quiet_root = 1;
+    const int saved_poll_input = search::poll_input;
+    search::poll_input = 0;
     search::start_time = start;
     search::hard_limit = start + 9999999.0;
     search::soft_easy = search::soft_stable = search::soft_changed = search::hard_limit;
@@ -106,6 +78,7 @@ int book_search(board::Position& p, int budget, int candidates, board::Move* out
             board::node_count >= limit)
             break;
     }
+    search::poll_input = saved_poll_input;
     return score;
 }
 
@@ -130,7 +103,7 @@ int book_expand(Book& b, board::Position& p, int limit, int budget) {
         // be searched again at once.
         book_store(b, p.key, f, budget < 1 ? 1 : budget > 65535 ? 65535 : budget, 1);
         fprintf(stderr, "limit %d  score %d  time %.1f s  line %s\n", limit, f,
-                shell::now_seconds(0) - t0, path);
+                shell::now_seconds(0) - t0, path[0] ? path : "(start position)");
 
         // A position without moves (mate or stalemate) has no reply to enter.
         if (pv[0] == 0) return 1;
@@ -180,10 +153,6 @@ int book_expand(Book& b, board::Position& p, int limit, int budget) {
 }
 
 int book_build(const char* path, int budget, int last_limit) {
-    if (silence_input() != 0) {
-        fprintf(stderr, "book: cannot detach the builder from its input\n");
-        return -1;
-    }
     Book b;
     if (book_read(b, path) != 0) return -1;
     board::Position start;

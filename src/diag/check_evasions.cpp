@@ -25,7 +25,7 @@ int legal_moves(const Position& p, int mode, bool direct_test, Move* out) {
         Position child;
         make_move(p, child, m);
         bool illegal = direct_test ? in_check(child, side) != 0 : king_attacked(child, side);
-        if (!illegal && n < 256) out[n++] = m & 0xFFFF;
+        if (!illegal) out[n++] = m & 0xFFFF;
     }
     return n;
 }
@@ -42,7 +42,7 @@ void print_list(const Move* list, int n) {
 } // namespace
 
 int check_evasions(const Position& p) {
-    Move full[256], evasions[256];
+    Move full[gen::MOVEGEN_LIST], evasions[gen::MOVEGEN_LIST];
     int nf = legal_moves(p, gen::GEN_FULL, true, full);
     int ne = legal_moves(p, gen::GEN_EVASIONS, false, evasions);
     // A king capturing a checker next to it comes twice from the evasion generator.

@@ -14,7 +14,7 @@ using namespace board;
 
 int check_qmoves(const Position& p) {
     const int side = p.ctm & 1;
-    Move all[256], q[256];
+    Move all[gen::MAX_LIST_ANY_BOARD], q[gen::MAX_LIST_ANY_BOARD];
     int n = gen::gen_all(p, all);
     int nq = gen::gen_qmoves(p, q);
     int missing = 0;

@@ -54,7 +54,7 @@ uint64_t perft(const Position& p, int depth, int inner) {
 uint64_t perft_keys(const Position& p, int depth, int inner) {
     if (depth == 0) return 1;
     const int side = p.ctm & 1;
-    Move list[256];
+    Move list[gen::MAX_LIST_ANY_BOARD];
     int n = gen::gen_all(p, list);
     uint64_t total = 0;
     for (int i = 0; i < n; ++i) {

@@ -11,7 +11,7 @@ namespace diag {
 using namespace board;
 
 int see_report(const Position& p) {
-    Move list[256];
+    Move list[gen::MAX_LIST_ANY_BOARD];
     int n = gen::gen_all(p, list);
     int differ = 0;
     shell::log_write("\n---------[ see ]--------------\n");

@@ -30,9 +30,6 @@ constexpr int8_t stage_table[4][10] = {
     {STAGE_EVASIONS, STAGE_BAD, STAGE_END},
 };
 
-// The quiet list starts above the slots that deferred captures are moved into.
-constexpr int QUIET_BASE = 32;
-
 constexpr int KEY_HASH = 30000;
 constexpr int KEY_PROMOTION = 29998;
 constexpr int KEY_EN_PASSANT = 14;
@@ -121,10 +118,10 @@ void key_tactical(MoveGen& g, bool killers) {
 }
 
 // Quiet moves by the success rate of their side, piece and to-square.
-void key_quiets(MoveGen& g) {
+void key_quiets(MoveGen& g, int base) {
     const Position& p = *g.pos;
     const int side = p.ctm & 1;
-    for (int i = QUIET_BASE; i < g.end; ++i) {
+    for (int i = base; i < g.end; ++i) {
         Move m = g.list[i];
         int piece = piece_at(p, side, move_from(m));
         if (!piece) piece = NO_PIECE;
@@ -138,7 +135,10 @@ void fill_quiets(MoveGen& g) {
     const Position& p = *g.pos;
     const int side = p.ctm & 1;
     int32_t* l = g.list;
-    g.n = g.end = QUIET_BASE;
+    // Above the deferred captures: slot 32 in any real game, higher only on a
+    // board crowded beyond what a game can reach.
+    const int base = g.nbad > QUIET_BASE ? g.nbad : QUIET_BASE;
+    g.n = g.end = base;
     g.end += gen_castles(p, side, l + g.end);
     g.end += gen_pushes(p, side, l + g.end);
     g.end += gen_knight_quiets(p, side, l + g.end);
@@ -147,8 +147,8 @@ void fill_quiets(MoveGen& g) {
     g.end += gen_queen_quiets(p, side, l + g.end);
     g.end += gen_king_quiets(p, side, l + g.end);
     g.end += gen_double_pushes(p, side, l + g.end);
-    key_quiets(g);
-    sort_range(l, QUIET_BASE, g.end);
+    key_quiets(g, base);
+    sort_range(l, base, g.end);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "gen/movelist.h"
 
 namespace gen {
 
@@ -22,6 +23,12 @@ enum StageKind {
     STAGE_END = 9
 };
 
+// Slots of a generator list.  Real games never need more than 256 (the deferred
+// captures below slot 32, the quiet moves above); a board set up from text may
+// hold far more pieces, and the list is sized so that it never overflows.
+constexpr int QUIET_BASE = 32;
+constexpr int MOVEGEN_LIST = QUIET_BASE + MAX_LIST_ANY_BOARD + 8;
+
 struct MoveGen {
     const board::Position* pos;
     int32_t mode;
@@ -32,7 +39,7 @@ struct MoveGen {
     board::Move hash;
     board::Move killer1;
     board::Move killer2;
-    int32_t list[256];  // bits 0-15 move code, bits 16-31 signed sort key
+    int32_t list[MOVEGEN_LIST]; // bits 0-15 move code, bits 16-31 signed sort key
     int32_t nbad;
     board::Move tried[4];
     int32_t tc;
@@ -41,7 +48,9 @@ struct MoveGen {
 // The depth argument is accepted for the callers' convenience and not used.
 void gen_init(const board::Position& pos, MoveGen& g, int mode, board::Move hash,
               board::Move killer1, board::Move killer2, int depth = 0);
-// Next move, or 0 when the node has no more moves.
+// Next move, or 0 when the node has no more moves (and again on every later
+// call).  The captures and evasions stages hand out each promotion as queen,
+// knight, rook and bishop, in that order.
 board::Move gen_next(MoveGen& g);
 
 } // namespace gen

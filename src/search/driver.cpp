@@ -99,6 +99,9 @@ void print_info(int depth, int score, const char* line_text) {
 void begin_search(board::Position& root, int& first) {
     time_up = 0;
     abort_search = 0;
+    // The root restarts the count when it builds its list; starting it here too
+    // keeps a node cap from seeing the previous search's count.
+    board::node_count = 0;
     clear_killers();
     if (first) clear_history();
     root.psq = eval::compute_psq(root);

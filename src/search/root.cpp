@@ -42,17 +42,6 @@ void build_root_list(board::Position& root) {
     board::node_count = 0;
 }
 
-// Root extensions are a full ply for a check; a pawn move earns half a ply for
-// reaching the seventh rank and half a ply for a passed square, two at most.
-int root_extension(const board::Position& child, board::Move m, int us, board::Bitboard passed) {
-    int ext = child.incheck ? 2 : 0;
-    if (child.mover != board::PAWN) return ext;
-    int to = board::move_to(m);
-    if (on_seventh(us, to)) ext++;
-    if (passed & board::bit(to)) ext++;
-    return ext > 2 ? 2 : ext;
-}
-
 void sort_first_iteration() {
     for (int i = 0; i < root_count - 1; i++)
         for (int j = i + 1; j < root_count; j++)
@@ -185,6 +174,17 @@ int search_root(board::Position& root, int depth, int alpha, int beta, board::Mo
 }
 
 } // namespace
+
+// Root extensions are a full ply for a check; a pawn move earns half a ply for
+// reaching the seventh rank and half a ply for a passed square, two at most.
+int root_extension(const board::Position& child, board::Move m, int us, board::Bitboard passed) {
+    int ext = child.incheck ? 2 : 0;
+    if (child.mover != board::PAWN) return ext;
+    int to = board::move_to(m);
+    if (on_seventh(us, to)) ext++;
+    if (passed & board::bit(to)) ext++;
+    return ext > 2 ? 2 : ext;
+}
 
 int root_search(board::Position& root, int depth, int alpha, int beta, board::Move* pv) {
     return search_root(root, depth, alpha, beta, pv, nullptr, 0);

@@ -16,6 +16,9 @@ int root_search(board::Position& root, int depth, int alpha, int beta, board::Mo
 board::Bitboard passed_squares(const board::Position& p);
 // Walks back along prev (39 steps at most) looking for c's key at odd steps.
 int is_repetition(const board::Position& c);
+// Extension in half-plies of root move m that led to child (its check flag set);
+// us is the root's side to move, passed the root's passed-square set.
+int root_extension(const board::Position& child, board::Move m, int us, board::Bitboard passed);
 
 } // namespace search
 
@@ -25,7 +28,7 @@ namespace search {
 // every move but the first with a window reaching margin + 1 below alpha, and the
 // moves within margin of alpha are written to out (at most 8, each followed by 0,
 // the lowest-scored one left out).  Prints no info lines.
-int candidate_root_search(board::Position& root, int depth, int alpha, int beta,
-                          board::Move* out, int margin);
+int candidate_root_search(board::Position& root, int depth, int alpha, int beta, board::Move* out,
+                          int margin);
 
 } // namespace search

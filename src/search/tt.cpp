@@ -27,14 +27,10 @@ inline bool holds(const HashEntry& e, uint64_t key) {
 
 } // namespace
 
-bool tt_alloc(HashTable& t, int megabytes) {
-    t.data = nullptr;
-    t.buckets = 0;
-    t.mask = 0;
-    t.generation = 0;
-    if (megabytes < 1) return false;
-    // 64-bit arithmetic: the largest Hash value the protocol allows overflows 32 bits
-    // in bytes, and the bucket count of 4096 MB is 2^26.
+uint64_t tt_bucket_count(int megabytes) {
+    if (megabytes < 1) return 0;
+    // 64-bit arithmetic: the largest Hash value the protocol allows, 4096 MB, is
+    // 2^26 buckets and 2^32 bytes.
     uint64_t requested = uint64_t(megabytes) * 16384;
     uint64_t n = uint64_t(double(requested) * 0.51);
     if (n < 1) n = 1;
@@ -45,8 +41,17 @@ bool tt_alloc(HashTable& t, int megabytes) {
     x |= x >> 8;
     x |= x >> 16;
     x |= x >> 32;
-    uint64_t buckets = x + 1;
-    if (buckets > (uint64_t(1) << 30)) return false;
+    return x + 1;
+}
+
+bool tt_alloc(HashTable& t, int megabytes) {
+    t.data = nullptr;
+    t.buckets = 0;
+    t.mask = 0;
+    t.generation = 0;
+    uint64_t buckets = tt_bucket_count(megabytes);
+    // The bucket count must fit the table's 32-bit fields.
+    if (buckets == 0 || buckets > (uint64_t(1) << 30)) return false;
     void* mem = std::aligned_alloc(64, size_t(buckets) * 64);
     if (!mem) return false;
     t.data = static_cast<HashEntry*>(mem);

@@ -10,7 +10,7 @@ struct HashEntry {
     int16_t score;
     int16_t move;
     int16_t depth;
-    int8_t flags;  // 1 upper bound, 2 lower bound, 3 exact
+    int8_t flags; // 1 upper bound, 2 lower bound, 3 exact
     uint8_t generation;
 };
 
@@ -18,11 +18,14 @@ struct HashTable {
     int32_t buckets;
     int32_t mask;
     int32_t generation;
-    HashEntry* data;  // buckets * 4 entries; null when the table is off
+    HashEntry* data; // buckets * 4 entries; null when the table is off
 };
 
 extern HashTable tt;
 
+// Buckets a table of the given size gets: the power of two at or above 51 % of
+// the request (a power-of-two size is used exactly).  0 below 1 MB.
+uint64_t tt_bucket_count(int megabytes);
 // Returns false (and leaves the table off) when the memory cannot be had.
 bool tt_alloc(HashTable& t, int megabytes);
 void tt_free(HashTable& t);

@@ -2,7 +2,6 @@
 // arguments and lets the row's kind decide whether a value follows.
 #include "shell/commandline.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
@@ -21,15 +20,6 @@ const OptionSpec option_table[] = {
     {"hd2", &settings.hd2, OPT_INT, 0},
     {"", nullptr, OPT_NONE, 0},
 };
-
-// Leading digits with an optional sign; no digits read as 0, and a number too
-// large for an int stops at the int's bounds.
-static int read_int(const char* text) {
-    long v = strtol(text, nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return int(v);
-}
 
 int parse_command_line(int argc, char** argv, const OptionSpec* table) {
     int i = 1;

@@ -1,6 +1,8 @@
 #include "shell/services.h"
 
+#include <climits>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -43,6 +45,13 @@ double now_seconds(int cpu) {
 int file_exists(const char* path) {
     struct stat st;
     return stat(path, &st) == 0 ? 1 : 0;
+}
+
+int read_int(const char* text) {
+    long v = strtol(text, nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return int(v);
 }
 
 void to_lower(char* text) {

@@ -25,6 +25,9 @@ void log_write(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Seconds in whole milliseconds: wall clock, or process CPU time when cpu != 0.
 double now_seconds(int cpu);
 int file_exists(const char* path);
+// Leading digits with an optional sign, 0 when there are none; a number beyond
+// an int stops at the int's bounds (a huge depth stays a huge one).
+int read_int(const char* text);
 void to_lower(char* text);
 // Splits line in place at blanks, tabs, line feeds and carriage returns; words
 // must hold max_words + 1 entries.  Returns the count; words[count] is null.

@@ -39,7 +39,9 @@ void compute_budget(const GoLimits& g, int side, double& budget, int& limit) {
         return;
     }
     if (g.movestogo != 0 || g.depth != 0) {
-        double goal = own_time / (g.movestogo + 5);
+        // A negative count is nonsense from the front end; -5 would divide by zero.
+        int moves = g.movestogo > 0 ? g.movestogo : 0;
+        double goal = own_time / (moves + 5);
         log_write("We have %8.1f seconds to make %d moves = %8.1f goal\n", own_time, g.movestogo,
                   goal);
         budget = goal > MIN_BUDGET ? goal : MIN_BUDGET;

@@ -4,7 +4,6 @@
 // that search are refused while it runs.
 #include "shell/uci.h"
 
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -60,15 +59,6 @@ void reply(const char* fmt, ...) {
     vprintf(fmt, ap);
     va_end(ap);
     fflush(stdout);
-}
-
-// Leading digits with an optional sign, 0 when there are none; a number beyond
-// an int stops at the int's bounds.
-int read_int(const char* text) {
-    long v = strtol(text, nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return int(v);
 }
 
 // Clock values in milliseconds, as seconds.  A negative time means the clock has

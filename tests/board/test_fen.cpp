@@ -72,6 +72,8 @@ TEST(ReadFen, CastlingField) {
         {"r3k3/8/8/8/8/8/8/R3K2R w KQkq -",
          RANKS_1_AND_8 & ~(bit(0) | bit(4) | bit(7) | bit(56) | bit(60))},
         {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq -", RANKS_1_AND_8 & ~(bit(56) | bit(60) | bit(63))},
+        {"r3k2r/8/8/8/8/8/8/R3K3 w KQkq -",
+         RANKS_1_AND_8 & ~(bit(0) | bit(4) | bit(56) | bit(60) | bit(63))},
         // A text ending after the side letter, or after its blank, grants nothing.
         {"r3k2r/8/8/8/8/8/8/R3K2R w", RANKS_1_AND_8},
         {"r3k2r/8/8/8/8/8/8/R3K2R w ", RANKS_1_AND_8},

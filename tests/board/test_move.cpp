@@ -11,6 +11,7 @@
 #include "board/move.h"
 #include "board/position.h"
 #include "eval/params.h"
+#include "gen/movelist.h"
 #include "shell/services.h"
 
 using namespace board;
@@ -105,6 +106,18 @@ TEST(TextToMove, MatchesIgnoringCaseAndSetsTheCheckFlag) {
     EXPECT_EQ(next.incheck, 0);
 }
 
+TEST(TextToMove, SetUpPositionWithMoreThan256Moves) {
+    // One king a side and Black not in check: a position the engine accepts.
+    Position p = from_fen("QQQQQQnk/Q5nn/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/KQQQQQQQ w - -");
+    static Move list[gen::MAX_LIST_ANY_BOARD];
+    int n = gen::gen_all(p, list);
+    ASSERT_GT(n, 256);
+    EXPECT_EQ(list[n - 1], make_code(0, 9));
+    Position next;
+    ASSERT_EQ(text_to_move(p, next, "a1b2"), 1);
+    EXPECT_EQ(next.last, make_code(0, 9));
+}
+
 TEST(MakeMove, DoubleStepsAndEnPassant) {
     Position g[8];
     g[0] = from_fen("");
@@ -154,7 +167,7 @@ TEST(MakeMove, CastlingMovesTheRookAndTheRights) {
     make_move(p, n, make_code(4, 6, MT_CASTLE));
     EXPECT_EQ(n.pieces[WHITE][KING], bit(6));
     EXPECT_EQ(n.pieces[WHITE][ROOK], bit(0) | bit(5));
-    EXPECT_EQ(n.moved & 0xFF, p.moved | bit(4) | bit(5) | bit(6) | bit(7));
+    EXPECT_EQ(n.moved, p.moved | bit(4) | bit(5) | bit(6) | bit(7));
     EXPECT_TRUE(sound(n));
 
     Position b = from_fen("r3k2r/8/8/8/8/8/8/R3K2R b KQkq -");
@@ -243,4 +256,17 @@ TEST(PvToText, LineTextAndBestMove) {
     longer[79] = 0;
     pv_to_text(longer, out);
     EXPECT_EQ(strlen(out), 64u * 5);
+}
+
+TEST(MakeMove, CorruptRecordsStopAtTheirAssertions) {
+    // Black's union set holds d5, but none of its type sets does.
+    Position p = from_fen("4k3/8/8/8/8/8/3R4/4K3 w - -");
+    p.pieces[BLACK][0] |= bit(35);
+    EXPECT_DEATH(
+        {
+            Position n;
+            make_move(p, n, make_code(11, 35));
+        },
+        "gen.*ty != 7");
+    EXPECT_DEATH(gen::gen_castles(p, 2, nullptr), "gen.*fctm == 1");
 }

@@ -49,8 +49,9 @@ TEST(GenAll, KindsComeInTheirOrder) {
               "e7e8q e7e8n e7e8r e7e8b e1g1/3 e1c1/3 d3c4 e7d8q e7d8n e7d8r e7d8b d3e4 "
               "a2a3 d3d4 a1b1 a1c1 a1d1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 h1f1 h1g1 "
               "e1d1 e1f1 e1d2 e1e2 e1f2 a2a4/1");
-    EXPECT_EQ(listed("7k/8/8/8/3B4/8/8/K7 w - -"),
-              "d4b2 d4c3 d4e5 d4f6 d4g7 d4h8 d4g1 d4f2 d4e3 d4c5 d4b6 d4a7 a1b1 a1a2 a1b2");
+    EXPECT_EQ(listed("7k/8/8/8/3B4/8/8/KN1Q4 w - -"),
+              "b1d2 b1a3 b1c3 d4b2 d4c3 d4e5 d4f6 d4g7 d4h8 d4g1 d4f2 d4e3 d4c5 d4b6 d4a7 "
+              "d1e2 d1f3 d1g4 d1h5 d1c2 d1b3 d1a4 d1d2 d1d3 d1c1 d1e1 d1f1 d1g1 d1h1 a1a2 a1b2");
     // Black: captures towards the a-file are from - 9, each group by target square,
     // and captures onto rank 1 promote.
     EXPECT_EQ(listed("4k3/8/8/3p4/2P1P3/8/6p1/4K2R b - -"),

@@ -25,6 +25,10 @@ const PerftCase perft_cases[] = {
      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 4, 3894594},
 };
 
+void PrintTo(const PerftCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ListPerft : public ::testing::TestWithParam<PerftCase> {};
 
 TEST_P(ListPerft, CountsAndIncrementalFieldsMatch) {

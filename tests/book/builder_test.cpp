@@ -19,7 +19,6 @@ class BuilderTest : public BookTest {
         if (!search::tt.data) {
             ASSERT_TRUE(search::tt_alloc(search::tt, 16));
         }
-        ASSERT_EQ(book::silence_input(), 0);
     }
 };
 

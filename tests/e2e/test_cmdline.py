@@ -105,6 +105,27 @@ def test_unusable_standard_input_is_fatal():
     check(p.returncode == 1 and p.stderr == b"Error with fcntl\n", (p.returncode, p.stderr))
 
 
+class Skip(Exception):
+    pass
+
+
+def test_start_without_memory_for_the_table_plays_without_one():
+    with open(session.ORLO, "rb") as f:
+        if b"__asan_init" in f.read():
+            raise Skip("a sanitizer build reserves more address space than the limit")
+
+    def limit_memory():
+        import resource
+        resource.setrlimit(resource.RLIMIT_AS, (28 << 20, 28 << 20))
+
+    p = subprocess.run([session.ORLO], input=b"go depth 2\n", capture_output=True,
+                       preexec_fn=limit_memory, timeout=session.WAIT)
+    lines = p.stdout.decode().splitlines()
+    check(p.returncode == 0, p.returncode)
+    check(lines[0] == "info string no memory for a 32 MB hash table, running without one", lines)
+    check(lines[-1].startswith("bestmove "), lines)
+
+
 def main():
     global TOOLS
     if len(sys.argv) < 3:
@@ -113,15 +134,18 @@ def main():
     session.ORLO = os.path.abspath(sys.argv[1])
     TOOLS = os.path.abspath(sys.argv[2])
     tests = [(n, f) for n, f in sorted(globals().items()) if n.startswith("test_")]
-    passed = failed = 0
+    passed = failed = skipped = 0
     for name, fn in tests:
         try:
             fn()
             passed += 1
+        except Skip as e:
+            skipped += 1
+            print("SKIP %s: %s" % (name, e))
         except Exception as e:  # report every failure, keep going
             failed += 1
             print("FAIL %s: %s" % (name, e))
-    print("%d passed, %d failed" % (passed, failed))
+    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
     return 1 if failed else 0
 
 

@@ -38,6 +38,12 @@ class Position:
         self.white = len(fields) < 2 or fields[1] == "w"
         self.castling = fields[2] if len(fields) > 2 and fields[2] != "-" else ""
         self.ep = square_of(fields[3]) if len(fields) > 3 and fields[3] != "-" else None
+        # An en-passant square counts only behind a pawn that has just double-stepped.
+        if self.ep is not None:
+            pawn, step = ("p", -8) if self.white else ("P", 8)
+            behind = self.ep + step
+            if not (0 <= behind < 64) or self.board[behind] != pawn or self.board[self.ep] != ".":
+                self.ep = None
 
     def copy(self):
         p = Position.__new__(Position)

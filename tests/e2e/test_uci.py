@@ -325,7 +325,8 @@ def test_go_words_without_values_or_unknown():
     e = Engine()
     try:
         for go in ["go depth", "go foo 3 depth 1", "go wtime -500 btime -500 winc -1",
-                   "go depth 1 movestogo", "go movetime -5"]:
+                   "go depth 1 movestogo", "go movetime -5",
+                   "go movetime 99999999999999999999 depth 1"]:
             e.send(go + "\n")
             line = e.expect("bestmove")[-1]
             check(line.split()[1] in START_MOVES, (go, line))

@@ -37,7 +37,9 @@ inline board::Position from_fen(const char* fen) {
 
 // The evaluation cache is never emptied by the engine; a test that changes the
 // weights must empty it itself or it reads scores of the old weights.
-inline void clear_eval_cache() { memset(eval::eval_cache, 0, sizeof eval::eval_cache); }
+inline void clear_eval_cache() {
+    memset(eval::eval_cache, 0, sizeof eval::eval_cache);
+}
 
 struct Weight {
     int index, mg, eg;

@@ -50,14 +50,22 @@ TEST_F(EvalTest, MobilityCurvesMatchTheDefaults) {
         Lanes want;
     };
     const Row rows[] = {
-        {eval::knight_mob, "knight", 0, {-480, -414}}, {eval::knight_mob, "knight", 2, {-275, -238}},
-        {eval::knight_mob, "knight", 6, {0, 0}},       {eval::knight_mob, "knight", 8, {109, 94}},
-        {eval::knight_mob, "knight", 15, {420, 362}},  {eval::bishop_mob, "bishop", 0, {-532, -532}},
-        {eval::bishop_mob, "bishop", 6, {-56, -56}},   {eval::bishop_mob, "bishop", 13, {281, 281}},
-        {eval::bishop_mob, "bishop", 15, {360, 360}},  {eval::rook_mob, "rook", 0, {-274, -549}},
-        {eval::rook_mob, "rook", 4, {-109, -218}},     {eval::rook_mob, "rook", 8, {0, 0}},
-        {eval::rook_mob, "rook", 15, {145, 290}},      {eval::queen_mob, "queen", 0, {-384, -555}},
-        {eval::queen_mob, "queen", 14, {0, 0}},        {eval::queen_mob, "queen", 31, {250, 361}},
+        {eval::knight_mob, "knight", 0, {-480, -414}},
+        {eval::knight_mob, "knight", 2, {-275, -238}},
+        {eval::knight_mob, "knight", 6, {0, 0}},
+        {eval::knight_mob, "knight", 8, {109, 94}},
+        {eval::knight_mob, "knight", 15, {420, 362}},
+        {eval::bishop_mob, "bishop", 0, {-532, -532}},
+        {eval::bishop_mob, "bishop", 6, {-56, -56}},
+        {eval::bishop_mob, "bishop", 13, {281, 281}},
+        {eval::bishop_mob, "bishop", 15, {360, 360}},
+        {eval::rook_mob, "rook", 0, {-274, -549}},
+        {eval::rook_mob, "rook", 4, {-109, -218}},
+        {eval::rook_mob, "rook", 8, {0, 0}},
+        {eval::rook_mob, "rook", 15, {145, 290}},
+        {eval::queen_mob, "queen", 0, {-384, -555}},
+        {eval::queen_mob, "queen", 14, {0, 0}},
+        {eval::queen_mob, "queen", 31, {250, 361}},
     };
     for (const Row& r : rows)
         expect_lanes(r.table[r.moves], r.want, std::string(r.name) + " " + std::to_string(r.moves));
@@ -71,17 +79,17 @@ TEST_F(EvalTest, PieceSquareTableDefaults) {
         Lanes want;
     };
     const Row rows[] = {
-        {WHITE, board::PAWN, 28, {990, 1140}},     // e4
-        {BLACK, board::PAWN, 36, {-990, -1140}},   // e5, the mirror of e4
+        {WHITE, board::PAWN, 28, {990, 1140}},            // e4
+        {BLACK, board::PAWN, 36, {-990, -1140}},          // e5, the mirror of e4
         {WHITE, board::PAWN, 8, {-130 + 850, 20 + 1150}}, // a2: (-1 - 12) and (3 - 1) times 10
-        {WHITE, board::KNIGHT, 56, {1750, 3420}},  // a8: rank 8 is the top row of the shape
-        {BLACK, board::KNIGHT, 0, {-1750, -3420}}, // a1 for Black is White's a8
-        {WHITE, board::BISHOP, 27, {3540, 3942}},  // d4
-        {WHITE, board::ROOK, 48, {4868, 6436}},    // a7
-        {WHITE, board::QUEEN, 27, {10226, 12226}}, // d4
-        {WHITE, board::QUEEN, 0, {10016, 12016}},  // a1, an edge square
-        {WHITE, board::KING, 6, {-24, -960}},      // g1, no material
-        {BLACK, board::KING, 62, {24, 960}},       // g8
+        {WHITE, board::KNIGHT, 56, {1750, 3420}},         // a8: rank 8 is the top row of the shape
+        {BLACK, board::KNIGHT, 0, {-1750, -3420}},        // a1 for Black is White's a8
+        {WHITE, board::BISHOP, 27, {3540, 3942}},         // d4
+        {WHITE, board::ROOK, 48, {4868, 6436}},           // a7
+        {WHITE, board::QUEEN, 27, {10226, 12226}},        // d4
+        {WHITE, board::QUEEN, 0, {10016, 12016}},         // a1, an edge square
+        {WHITE, board::KING, 6, {-24, -960}},             // g1, no material
+        {BLACK, board::KING, 62, {24, 960}},              // g8
     };
     for (const Row& r : rows)
         expect_lanes(eval::pst[r.side][r.type][r.square], r.want,
@@ -105,11 +113,13 @@ TEST_F(EvalTest, StartPositionSums) {
 }
 
 TEST_F(EvalTest, PassedTempoAndSmallTables) {
-    const Lanes v[8] = {{0, 0},     {14, 23},   {14, 23},   {114, 183},
+    const Lanes v[8] = {{0, 0},     {14, 23},   {14, 23},     {114, 183},
                         {314, 503}, {614, 983}, {1014, 1623}, {0, 0}};
     for (int s = 0; s < 64; ++s) {
-        expect_lanes(eval::passed_tab[board::WHITE][s], v[s >> 3], "white passed " + std::to_string(s));
-        expect_lanes(eval::passed_tab[board::BLACK][s], v[7 - (s >> 3)], "black passed " + std::to_string(s));
+        expect_lanes(eval::passed_tab[board::WHITE][s], v[s >> 3],
+                     "white passed " + std::to_string(s));
+        expect_lanes(eval::passed_tab[board::BLACK][s], v[7 - (s >> 3)],
+                     "black passed " + std::to_string(s));
     }
     expect_lanes(eval::passed_free_tab[board::WHITE][36], {125, 201}, "free e5");
     expect_lanes(eval::passed_stuck_tab[board::WHITE][36], {-31, -50}, "stuck e5");
@@ -120,7 +130,8 @@ TEST_F(EvalTest, PassedTempoAndSmallTables) {
     for (const auto& t : tempo) EXPECT_EQ(eval::tempo_tab[t[0]], t[1]) << "phase " << t[0];
 
     const int attack[][2] = {{0, 0}, {2, 0}, {3, 5}, {10, 320}, {41, 7605}, {42, 7605}, {95, 7605}};
-    for (const auto& a : attack) expect_lanes(eval::king_attack[a[0]], {a[1], 0}, "king attack " + std::to_string(a[0]));
+    for (const auto& a : attack)
+        expect_lanes(eval::king_attack[a[0]], {a[1], 0}, "king attack " + std::to_string(a[0]));
 
     expect_lanes(eval::islands_tab[0xA5], {-90, -180}, "islands a c f h");
     expect_lanes(eval::islands_tab[0], {0, 0}, "no pawns");
@@ -139,8 +150,11 @@ TEST_F(EvalTest, PassedTempoAndSmallTables) {
 
 TEST_F(EvalTest, PersonalityWithOnlyPawnValueZeroesEverythingElse) {
     eval::load_personality(write_file("pval_only.txt", "pval 900 1200\n").c_str());
-    for (int i = 0; i < eval::NUM_PARAMS; ++i)
-        if (i != eval::P_PVAL) EXPECT_EQ(eval::params[i], 0u) << eval::param_names[i];
+    for (int i = 0; i < eval::NUM_PARAMS; ++i) {
+        if (i != eval::P_PVAL) {
+            EXPECT_EQ(eval::params[i], 0u) << eval::param_names[i];
+        }
+    }
     for (int s = 0; s < 64; ++s) {
         expect_lanes(eval::pst[board::WHITE][board::PAWN][s], {900, 1200}, "white pawn");
         expect_lanes(eval::pst[board::BLACK][board::PAWN][s], {-900, -1200}, "black pawn");
@@ -178,33 +192,32 @@ TEST_F(EvalTest, PersonalityLineRules) {
     std::string first = "hmb 1 2";
     first += std::string(1022 - first.size(), ' ');
     first += "pmob 3 4\n";
-    std::string text = first +
-                       "#pval 1 1\n"
-                       "pval 1\n"
-                       "pval 1 2 3\n"
-                       "PVAL 1 2\n"
-                       "ropen -5 x\n"
-                       "nval 10 20\n"
-                       "nval 30 40\n"
-                       "  bval\t7\t8\r\n"
-                       "rval +12 3abc\n"
-                       "qval 2147483653 -2147483649\n";
+    std::string text = first + "#pval 1 1\n"
+                               "pval 1\n"
+                               "pval 1 2 3\n"
+                               "PVAL 1 2\n"
+                               "ropen -5 x\n"
+                               "nval 10 20\n"
+                               "nval 30 40\n"
+                               "  bval\t7\t8\r\n"
+                               "rval +12 3abc\n"
+                               "qval 2147483653 -2147483649\n";
     eval::load_personality(write_file("rules.txt", text).c_str());
 
     struct Row {
         int index;
-        uint32_t mg, eg;  // raw 31-bit lanes
+        uint32_t mg, eg; // raw 31-bit lanes
     };
     const Row rows[] = {
         {eval::P_HMB, 1, 2},
         {eval::P_PMOB, 3, 4},
-        {eval::P_PVAL, 0, 0},                          // comment, wrong counts, wrong case
-        {eval::P_ROPEN, 0x80000000u - 5, 0},           // -5 kept in 31 bits; "x" reads as 0
-        {eval::P_NVAL, 30, 40},                        // the last line wins
-        {eval::P_BVAL, 7, 8},                          // tabs and carriage returns separate
-        {eval::P_RVAL, 12, 3},                         // conversion stops at the first non-digit
-        {eval::P_QVAL, 5, 0x7FFFFFFFu},                // only the low 31 bits survive
-        {eval::P_KPPDIST, 0, 0},                       // not named: 0
+        {eval::P_PVAL, 0, 0},                // comment, wrong counts, wrong case
+        {eval::P_ROPEN, 0x80000000u - 5, 0}, // -5 kept in 31 bits; "x" reads as 0
+        {eval::P_NVAL, 30, 40},              // the last line wins
+        {eval::P_BVAL, 7, 8},                // tabs and carriage returns separate
+        {eval::P_RVAL, 12, 3},               // conversion stops at the first non-digit
+        {eval::P_QVAL, 5, 0x7FFFFFFFu},      // only the low 31 bits survive
+        {eval::P_KPPDIST, 0, 0},             // not named: 0
     };
     for (const Row& r : rows) {
         EXPECT_EQ(uint32_t(eval::params[r.index] >> 32), r.mg) << eval::param_names[r.index];
@@ -217,8 +230,9 @@ TEST_F(EvalTest, PersonalityThatLoadsNothing) {
     PackedScore before[eval::NUM_PARAMS];
     memcpy(before, eval::params, sizeof before);
     const int knight0 = mg_of(eval::knight_mob[0]);
-    std::string missing = ::testing::TempDir() + "no_such_personality.txt";
-    for (const char* path : {"", "<empty>", "<EMPTY>", missing.c_str(), ::testing::TempDir().c_str()}) {
+    const std::string missing = ::testing::TempDir() + "no_such_personality.txt";
+    const std::string directory = ::testing::TempDir();
+    for (const char* path : {"", "<empty>", "<EMPTY>", missing.c_str(), directory.c_str()}) {
         eval::load_personality(path);
         EXPECT_EQ(memcmp(before, eval::params, sizeof before), 0) << "path '" << path << "'";
         EXPECT_EQ(mg_of(eval::knight_mob[0]), knight0);

@@ -40,7 +40,11 @@ TEST_F(EvalTest, PawnStructureTerms) {
          "4k3/8/8/8/8/4P3/4P3/4K3 w - -",
          100,
          100},
-        {"e2/e3 is one doubled pawn", {{eval::P_PDOUBLED, -50, -80}}, "4k3/8/8/8/8/4P3/4P3/4K3 w - -", -50, -80},
+        {"e2/e3 is one doubled pawn",
+         {{eval::P_PDOUBLED, -50, -80}},
+         "4k3/8/8/8/8/4P3/4P3/4K3 w - -",
+         -50,
+         -80},
         {"pawns a2 c2 e2 g2 are four islands",
          {{eval::P_ISLANDS, -30, -60}},
          "4k3/8/8/8/8/8/P1P1P1P1/4K3 w - -",
@@ -56,12 +60,16 @@ TEST_F(EvalTest, PawnStructureTerms) {
          "4k3/8/3p4/8/3P4/8/P7/4K3 w - -",
          -140,
          -170},
-        {"d4 and e4 stand side by side, f3 defends e4",
+        {"d4 and e4 stand side by side; f3 neither stands beside nor is defended",
          {{eval::P_DUOFENDED, 20, 0}},
          "4k3/8/8/8/3PP3/5P2/8/4K3 w - -",
-         60,
+         40,
          0},
-        {"squares attacked by pawns", {{eval::P_PREDUNDANT, 10, 10}}, "4k3/8/8/8/3PP3/5P2/8/4K3 w - -", 60, 60},
+        {"squares attacked by pawns",
+         {{eval::P_PREDUNDANT, 10, 10}},
+         "4k3/8/8/8/3PP3/5P2/8/4K3 w - -",
+         60,
+         60},
         {"c4 passed, d4 a candidate with one enemy pawn ahead",
          {{eval::P_PASSED, 100, 100}},
          "4k3/8/4p3/8/2PP4/8/8/4K3 w - -",
@@ -77,17 +85,41 @@ TEST_F(EvalTest, PawnStructureTerms) {
          "k7/8/8/4P3/4K3/8/8/8 w - -",
          0,
          90},
-        {"shelter of f2 g2 h2, g2 twice", {{eval::P_KSDEFM, 10, 0}}, "k7/8/8/8/8/8/5PPP/6K1 w - -", 1080, 0},
-        {"a pawn storming the enemy king", {{eval::P_KSATTM, 10, 0}}, "6k1/8/8/6P1/8/8/8/K7 w - -", 130, 0},
-        {"walled-in king on g1", {{eval::P_LUFTP, -108, -180}}, "k7/8/8/8/8/8/5PPP/6K1 w - -", -108, -180},
-        {"walled-in king in the corner", {{eval::P_LUFTP, -108, -180}}, "k7/8/8/8/8/8/6PP/7K w - -", -108, -180},
-        {"one missing pawn frees the king", {{eval::P_LUFTP, -108, -180}}, "k7/8/8/8/8/8/5PP1/6K1 w - -", 0, 0},
+        {"shelter of f2 g2 h2, g2 twice",
+         {{eval::P_KSDEFM, 10, 0}},
+         "k7/8/8/8/8/8/5PPP/6K1 w - -",
+         1080,
+         0},
+        {"a pawn storming the enemy king",
+         {{eval::P_KSATTM, 10, 0}},
+         "6k1/8/8/6P1/8/8/8/K7 w - -",
+         130,
+         0},
+        {"walled-in king on g1",
+         {{eval::P_LUFTP, -108, -180}},
+         "k7/8/8/8/8/8/5PPP/6K1 w - -",
+         -108,
+         -180},
+        {"walled-in king in the corner",
+         {{eval::P_LUFTP, -108, -180}},
+         "k7/8/8/8/8/8/6PP/7K w - -",
+         -108,
+         -180},
+        {"one missing pawn frees the king",
+         {{eval::P_LUFTP, -108, -180}},
+         "k7/8/8/8/8/8/5PP1/6K1 w - -",
+         0,
+         0},
         {"king off its back rank is never walled in",
          {{eval::P_LUFTP, -108, -180}},
          "k7/8/8/8/8/5PPP/6K1/8 w - -",
          0,
          0},
-        {"Black's walled-in king counts for Black", {{eval::P_LUFTP, -108, -180}}, "6k1/5ppp/8/8/8/8/8/K7 w - -", 108, 180},
+        {"Black's walled-in king counts for Black",
+         {{eval::P_LUFTP, -108, -180}},
+         "6k1/5ppp/8/8/8/8/8/K7 w - -",
+         108,
+         180},
     };
     for (const Case& c : cases) {
         evaltest::only_weights({});
@@ -105,12 +137,12 @@ TEST_F(EvalTest, AdvancedPassedPawnLists) {
         std::vector<int> white, black;
     };
     const Row rows[] = {
-        {"4k3/p6p/8/4P3/8/8/8/4K3 w - -", {36}, {}},      // e5 with enemy pawns only on a and h
-        {"4k3/p2p3p/8/4P3/8/8/8/4K3 w - -", {}, {}},      // d7 guards e6
-        {"4k3/p4p1p/8/4P3/8/8/8/4K3 w - -", {}, {}},      // f7 guards e6
-        {"4k3/p6p/8/4P3/3p4/8/8/4K3 w - -", {36}, {27}},  // d4 behind e5: both passed
-        {"4k3/8/8/P1P1P3/8/8/8/4K3 w - -", {32, 34, 36}, {}},  // ascending order
-        {"4k3/8/8/8/8/4P3/4P3/4K3 w - -", {}, {}},        // passed but in its own half
+        {"4k3/p6p/8/4P3/8/8/8/4K3 w - -", {36}, {}},          // e5 with enemy pawns only on a and h
+        {"4k3/p2p3p/8/4P3/8/8/8/4K3 w - -", {}, {}},          // d7 guards e6
+        {"4k3/p4p1p/8/4P3/8/8/8/4K3 w - -", {}, {}},          // f7 guards e6
+        {"4k3/p6p/8/4P3/3p4/8/8/4K3 w - -", {36}, {27}},      // d4 behind e5: both passed
+        {"4k3/8/8/P1P1P3/8/8/8/4K3 w - -", {32, 34, 36}, {}}, // ascending order
+        {"4k3/8/8/8/8/4P3/4P3/4K3 w - -", {}, {}},            // passed but in its own half
     };
     for (const Row& r : rows) {
         eval::ETableEntry* e = nullptr;

@@ -75,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     board::Move moves[256];
     int legal = fuzz::legal_moves(root, moves);
     search::first_search = 1;
+    fuzz::quiet_input();
     board::Position searched = root;
     search::run_search(searched, 31622400.0, 2);
     if (legal > 0 && !fuzz::is_legal_text(root, board::best_text))

@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     board::Position root;
     board::read_fen(root, positions[2]);
     search::first_search = 1;
+    fuzz::quiet_input();
     search::run_search(root, 31622400.0, 2);
     if (!fuzz::is_legal_text(root, board::best_text))
         fuzz::fail("bestmove is not a legal move:", board::best_text);

@@ -110,6 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     shell::input_set_text(text);
     fuzz::run_guarded(run_lines, nullptr);
-    shell::input_set_text("");
+    fuzz::quiet_input();
     return 0;
 }

@@ -56,7 +56,13 @@ void start_engine() {
     if (!search::tt_alloc(search::tt, 1)) abort();
     search::tt_clear(search::tt);
     search::node_limit = NODE_CAP;
-    shell::input_set_text("");
+    quiet_input();
+}
+
+void quiet_input() {
+    static char empty_lines[65536];
+    if (!empty_lines[0]) memset(empty_lines, '\n', sizeof empty_lines - 1);
+    shell::input_set_text(empty_lines);
 }
 
 int run_guarded(void (*fn)(void*), void* arg) {

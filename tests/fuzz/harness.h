@@ -16,6 +16,11 @@ constexpr uint64_t NODE_CAP = 20000;
 // /dev/null (unless ORLO_FUZZ_VERBOSE is set).  Safe to call more than once.
 void start_engine();
 
+// Points the engine's input at a text of empty lines, so that a search the
+// harness runs directly finds nothing to do when it polls, instead of taking
+// the end of the input for the front end going away.
+void quiet_input();
+
 // Runs fn(arg).  Returns -1 when it came back normally, otherwise the status the
 // engine passed to exit() (quit, a fatal input error, end of input).
 int run_guarded(void (*fn)(void*), void* arg);

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,19 @@ inline std::string describe(const board::Move* list, int n) {
         if (i) s += ' ';
         s += describe(list[i]);
     }
+    return s;
+}
+
+// A test-case name from its description: letters and digits, words joined by '_'.
+inline std::string case_name(const char* what) {
+    std::string s;
+    for (const char* c = what; *c; ++c) {
+        if (isalnum(static_cast<unsigned char>(*c)))
+            s += *c;
+        else if (!s.empty() && s.back() != '_')
+            s += '_';
+    }
+    while (!s.empty() && s.back() == '_') s.pop_back();
     return s;
 }
 

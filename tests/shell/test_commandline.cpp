@@ -72,9 +72,10 @@ TEST_F(CommandLine, ValuesReachTheirSettings) {
     EXPECT_EQ(settings.razor, 8);
 
     // Numbers read their leading digits, or 0.
-    ASSERT_EQ(parse({"-hd1", "7x", "-hd2", "abc", "-razor", "-3"}, err), 0);
+    ASSERT_EQ(parse({"-hd1", "7x", "-hd2", "abc", "-razor", "-3", "-cpu", "99999999999"}, err), 0);
     EXPECT_EQ(settings.hd1, 7);
     EXPECT_EQ(settings.hd2, 0);
+    EXPECT_EQ(settings.cpu, 2147483647);
     shell::clamp_settings();
     EXPECT_EQ(settings.razor, -3);
 }

@@ -240,6 +240,8 @@ TEST(GoParsing, LimitsFromTheWords) {
         {"go btime", {0, 0, 0, 0, 0, 0, 0, 0}, 0},
         {"go depth -3 movestogo x", {0, 0, 0, 0, 0, 0, -3, 0}, 0},
         {"go Depth 5", {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        // A number beyond an int stops at its bound.
+        {"go depth 99999999999999999999 movetime 10", {0, 0, 0, 0, 0.01, 0, 2147483647, 0}, 0},
     };
     for (const auto& c : cases) {
         std::string text = c.line;

@@ -1,0 +1,99 @@
+// Root details: the passed-square set, the root extensions and the book
+// builder's candidate root search.
+#include <set>
+
+#include "board/attacks.h"
+#include "search/root.h"
+#include "search_fixture.h"
+
+namespace {
+
+using namespace search_test;
+
+board::Bitboard squares(std::initializer_list<const char*> names) {
+    board::Bitboard b = 0;
+    for (const char* n : names) b |= board::bit((n[1] - '1') * 8 + (n[0] - 'a'));
+    return b;
+}
+
+class RootTest : public SearchTest {};
+
+TEST_F(RootTest, PassedSquaresLieInTheOpponentsHalfWithNoPawnAhead) {
+    Game g;
+    // White to move: Black pawns on d6 and h7 guard the files c-e and g-h below them.
+    ASSERT_TRUE(set_up(g, "4k3/7p/3p4/8/8/8/4P3/4K3 w - - 0 1"));
+    EXPECT_EQ(search::passed_squares(g.root()),
+              0xFFFFFFFF00000000ull & ~squares({"c5", "d5", "e5", "g5", "h5", "g6", "h6"}));
+    // Black to move: a White pawn on e3 guards d4-f4; the squares behind it are free.
+    ASSERT_TRUE(set_up(g, "4k3/8/8/8/8/4P3/8/4K3 b - - 0 1"));
+    EXPECT_EQ(search::passed_squares(g.root()),
+              0x00000000FFFFFFFFull & ~squares({"d4", "e4", "f4"}));
+}
+
+TEST_F(RootTest, ExtensionsOfRootMoves) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        int ext;
+    };
+    const Case cases[] = {
+        // A checking push to the seventh rank is worth a ply, not more.
+        {"5k2/8/4P3/8/8/8/8/4K3 w - - 0 1", "e6e7", 2},
+        {"4k3/7p/8/8/P7/8/8/4K3 w - - 0 1", "a4a5", 1}, // passed square
+        {"4k3/7p/8/8/8/8/P7/4K3 w - - 0 1", "a2a3", 0}, // own half
+        {"4k3/p7/8/8/P7/8/8/4K3 w - - 0 1", "a4a5", 0}, // a pawn ahead on the file
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a8", 2},  // a piece's check
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a7", 0},
+        {"4k3/8/8/8/8/4p3/8/K7 b - - 0 1", "e3e2", 2}, // Black's seventh rank
+    };
+    for (const Case& c : cases) {
+        Game g;
+        ASSERT_TRUE(set_up(g, c.fen)) << c.fen;
+        board::Position& root = g.root();
+        board::Position child;
+        ASSERT_TRUE(board::text_to_move(root, child, c.move)) << c.move;
+        child.incheck = board::in_check(child, (root.ctm & 1) ^ 1);
+        board::Move m = child.last;
+        EXPECT_EQ(search::root_extension(child, m, root.ctm & 1, search::passed_squares(root)),
+                  c.ext)
+            << c.fen << " " << c.move;
+    }
+}
+
+// Runs the candidate root search the way the builder iterates it.
+std::vector<board::Move> candidates(board::Position& root, int iterations, int margin = 6) {
+    search::begin_search(root, search::first_search);
+    board::Move out[16];
+    for (int i = 0; i < 16; i++) out[i] = -1;
+    for (int it = 1; it <= iterations; it++)
+        search::candidate_root_search(root, 2 * it + 1, -32001, 32001, out, margin);
+    std::vector<board::Move> list;
+    for (int i = 0; i < 9 && out[i] != 0; i++) list.push_back(out[i]);
+    return list;
+}
+
+TEST_F(RootTest, CandidatesAreDistinctLegalRootMovesAndNeverPrinted) {
+    Game g;
+    ASSERT_TRUE(set_up(g, "", "e2e4 e7e5 g1f3 b8c6"));
+    std::vector<board::Move> list;
+    std::string out = shell_test::capture_stdout([&] { list = candidates(g.root(), 6, 60); });
+    EXPECT_EQ(out, "");
+    EXPECT_LE(list.size(), 8u);
+    EXPECT_FALSE(list.empty()) << "a 60-centipawn margin keeps several moves";
+    std::set<board::Move> seen;
+    for (board::Move m : list) {
+        bool found = false;
+        for (int i = 0; i < search::root_count; i++) found |= search::root_list[i].move == m;
+        EXPECT_TRUE(found) << m;
+        EXPECT_TRUE(seen.insert(m).second) << "duplicate " << m;
+    }
+}
+
+TEST_F(RootTest, NoCandidatesWhenOnlyTheBestMoveIsClose) {
+    // Taking the queen is far better than anything else.
+    Game g;
+    ASSERT_TRUE(set_up(g, "4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1"));
+    EXPECT_TRUE(candidates(g.root(), 4).empty());
+}
+
+} // namespace

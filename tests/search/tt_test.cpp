@@ -1,0 +1,161 @@
+// The transposition table: sizing, the replacement rule of a full bucket, the
+// move kept by stores without one, and the mate-distance conversion.
+#include <cstdio>
+
+#include "search/tt.h"
+#include "search_fixture.h"
+
+namespace {
+
+using search::HashEntry;
+using search::HashTable;
+
+TEST(TableSize, RoundsToPowerOfTwoAtOrAboveHalfTheRequest) {
+    struct Case {
+        int megabytes;
+        uint64_t buckets;
+    };
+    const Case cases[] = {
+        {1, 16384},     {32, 524288},       {48, 524288}, {63, 1048576},
+        {100, 1048576}, {4096, 1ull << 26}, {0, 0},       {-5, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(search::tt_bucket_count(c.megabytes), c.buckets) << c.megabytes << " MB";
+}
+
+TEST(TableSize, AllocationLogsEntriesAndBytes) {
+    FILE* log = tmpfile();
+    FILE* saved = shell::log_file;
+    shell::log_file = log;
+    HashTable t{};
+    ASSERT_TRUE(search::tt_alloc(t, 32));
+    shell::log_file = saved;
+    EXPECT_EQ(t.buckets, 524288);
+    EXPECT_EQ(t.mask, 524287);
+    search::tt_free(t);
+    EXPECT_EQ(t.data, nullptr);
+
+    rewind(log);
+    char text[256] = {0};
+    size_t n = fread(text, 1, sizeof text - 1, log);
+    text[n] = 0;
+    fclose(log);
+    EXPECT_STREQ(text, "Total hash entries: 524288\nTotal size used: 33554432\n");
+}
+
+TEST(TableSize, ZeroMegabytesLeavesTheTableOff) {
+    HashTable t{};
+    EXPECT_FALSE(search::tt_alloc(t, 0));
+    EXPECT_EQ(t.data, nullptr);
+    // Every operation on a table that is off is harmless.
+    search::tt_clear(t);
+    search::tt_store(t, 0x1234, 4, 10, 3, 77);
+    EXPECT_EQ(search::tt_probe(t, 0x1234), nullptr);
+    // A size whose bucket count the table cannot hold is refused the same way.
+    EXPECT_FALSE(search::tt_alloc(t, 2147483647));
+    EXPECT_EQ(t.data, nullptr);
+}
+
+// A one-megabyte table of its own, so that keys sharing a bucket are easy to make.
+class BucketTest : public ::testing::Test {
+  protected:
+    HashTable t{};
+    void SetUp() override {
+        ASSERT_TRUE(search::tt_alloc(t, 1));
+        search::tt_clear(t);
+    }
+    void TearDown() override { search::tt_free(t); }
+    // Keys that all fall into bucket 5 and differ in their high half.
+    static uint64_t key(int i) { return (uint64_t(1000 + i) << 32) | 5; }
+    const HashEntry* slot(int i) const { return &t.data[5 * 4 + i]; }
+    void fill(const int depths[4]) {
+        for (int i = 0; i < 4; i++) search::tt_store(t, key(i), depths[i], 10 * i, 2, 100 + i);
+    }
+};
+
+TEST_F(BucketTest, FullBucketOfTheCurrentSearchLosesItsShallowestEntry) {
+    const int depths[4] = {6, 8, 3, 5};
+    fill(depths);
+    search::tt_store(t, key(9), 7, 1, 1, 0);
+    EXPECT_EQ(search::tt_probe(t, key(2)), nullptr);
+    ASSERT_EQ(search::tt_probe(t, key(9)), slot(2));
+    // A victim is overwritten whole, its move included.
+    EXPECT_EQ(slot(2)->move, 0);
+    EXPECT_EQ(slot(2)->depth, 7);
+    for (int i : {0, 1, 3}) EXPECT_NE(search::tt_probe(t, key(i)), nullptr);
+}
+
+TEST_F(BucketTest, EqualDepthsReplaceTheFirstEntry) {
+    const int depths[4] = {4, 4, 4, 4};
+    fill(depths);
+    search::tt_store(t, key(9), 4, 1, 1, 55);
+    EXPECT_EQ(search::tt_probe(t, key(9)), slot(0));
+    EXPECT_EQ(search::tt_probe(t, key(0)), nullptr);
+}
+
+TEST_F(BucketTest, AnEntryOfAnEarlierSearchGoesFirstEvenWhenDeepest) {
+    search::tt_store(t, key(0), 2, 0, 2, 100);
+    search::tt_store(t, key(1), 30, 0, 2, 101);
+    search::tt_new_search(t);
+    search::tt_store(t, key(2), 2, 0, 2, 102);
+    search::tt_store(t, key(3), 2, 0, 2, 103);
+    search::tt_store(t, key(0), 2, 0, 2, 100); // refreshed: current again
+    search::tt_store(t, key(9), 2, 0, 2, 109);
+    EXPECT_EQ(search::tt_probe(t, key(1)), nullptr);
+    EXPECT_EQ(search::tt_probe(t, key(9)), slot(1));
+}
+
+TEST_F(BucketTest, StoreWithoutMoveKeepsTheStoredMove) {
+    search::tt_store(t, key(0), 6, 40, 2, 0x1234);
+    search::tt_store(t, key(0), 8, -20, 1, 0);
+    const HashEntry* e = search::tt_probe(t, key(0));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->move, 0x1234);
+    EXPECT_EQ(e->depth, 8);
+    EXPECT_EQ(e->score, -20);
+    EXPECT_EQ(e->flags, 1);
+}
+
+TEST_F(BucketTest, ProbeNeedsAllSixtyFourKeyBits) {
+    search::tt_store(t, key(0), 6, 40, 3, 0x0155);
+    EXPECT_EQ(search::tt_probe(t, key(0) ^ (uint64_t(1) << 63)), nullptr);
+    EXPECT_EQ(search::tt_probe(t, key(0) ^ (uint64_t(1) << 20)), nullptr);
+}
+
+TEST_F(BucketTest, ScoresBeyondTheStoreLimitAreNotStored) {
+    search::tt_store(t, key(0), 4, 32501, 2, 7);
+    search::tt_store(t, key(1), 4, -32501, 1, 0);
+    search::tt_store(t, key(2), 4, 32500, 2, 7);
+    EXPECT_EQ(search::tt_probe(t, key(0)), nullptr);
+    EXPECT_EQ(search::tt_probe(t, key(1)), nullptr);
+    EXPECT_NE(search::tt_probe(t, key(2)), nullptr);
+    // A mate distance pushed past the limit by the conversion (beyond 500 plies).
+    search::tt_store(t, key(3), 4, search::score_to_tt(31990, 600), 2, 7);
+    EXPECT_EQ(search::tt_probe(t, key(3)), nullptr);
+}
+
+TEST_F(BucketTest, ClearEmptiesAndResetsTheGeneration) {
+    search::tt_new_search(t);
+    search::tt_store(t, key(0), 4, 1, 2, 7);
+    search::tt_clear(t);
+    EXPECT_EQ(t.generation, 0);
+    EXPECT_EQ(search::tt_probe(t, key(0)), nullptr);
+    for (int i = 0; i < 300; i++) search::tt_new_search(t);
+    EXPECT_EQ(t.generation, 300 & 255);
+}
+
+TEST(MateConversion, NodeRelativeAndBack) {
+    struct Case {
+        int score, ply, to_tt;
+    };
+    const Case cases[] = {
+        {31999, 1, 32000}, {-31999, 1, -32000}, {31799, 7, 31799}, {-31799, 7, -31799},
+        {31800, 3, 31803}, {-31800, 3, -31803}, {150, 9, 150},     {0, 40, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(search::score_to_tt(c.score, c.ply), c.to_tt) << c.score << " at " << c.ply;
+        EXPECT_EQ(search::score_from_tt(c.to_tt, c.ply), c.score) << c.score << " at " << c.ply;
+    }
+}
+
+} // namespace
