@@ -177,6 +177,10 @@ int evaluate(const board::Position& p) {
 
     int y = stm == WHITE ? d + tempo_tab[ph] : tempo_tab[ph] - d;
     int r = y >= 0 ? (y + 5) / 10 : -((5 - y) / 10);
+    // The search reads scores beyond 31799 as mates and its root window ends at
+    // 32001; a static score must stay well inside both, whatever the weights.
+    if (r > EVAL_LIMIT) r = EVAL_LIMIT;
+    if (r < -EVAL_LIMIT) r = -EVAL_LIMIT;
 
     slot.key_lo = lo;
     slot.key_hi = hi;

@@ -13,6 +13,9 @@ struct EvalCacheEntry {
 };
 extern EvalCacheEntry eval_cache[4096];
 
+// Largest magnitude a static score can have: far below the mate scores.
+constexpr int EVAL_LIMIT = 30000;
+
 int evaluate(const board::Position& p);
 
 } // namespace eval

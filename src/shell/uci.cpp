@@ -78,6 +78,20 @@ void ensure_game() {
     if (!game_set_up) set_up_start();
 }
 
+// Every man beyond a side's first set was a pawn once, so pawns and promoted
+// men together stay within eight.  The evaluation counts men into tables sized
+// by that bound.
+int material_reachable(const board::Position& p, int side) {
+    static const int first_set[7] = {0, 0, 2, 2, 2, 1, 1};
+    int pawns = board::popcount(p.pieces[side][board::PAWN]);
+    int promoted = 0;
+    for (int t = board::KNIGHT; t <= board::QUEEN; ++t) {
+        int n = board::popcount(p.pieces[side][t]);
+        if (n > first_set[t]) promoted += n - first_set[t];
+    }
+    return pawns + promoted <= 8;
+}
+
 // Why a set-up position cannot be played from, or null when it can.  The move
 // machinery takes one king per side and pawns between the second and seventh
 // ranks for granted.
@@ -91,6 +105,8 @@ const char* position_fault(const board::Position& p) {
         return "pawn on the first or last rank";
     if (board::king_attacked(p, board::side_to_move(p) ^ 1))
         return "the side to move can capture the king";
+    for (int side = board::WHITE; side <= board::BLACK; ++side)
+        if (!material_reachable(p, side)) return "more men than a game can have";
     return nullptr;
 }
 

@@ -285,6 +285,7 @@ def test_unplayable_positions_are_refused():
         ("P3k3/8/8/8/8/8/8/4K3 w - -", "pawn on the first or last rank"),
         ("4k3/8/8/8/8/8/8/p3K3 b - -", "pawn on the first or last rank"),
         ("4k3/8/8/8/8/8/8/4R1K1 w - -", "the side to move can capture the king"),
+        ("4k3/8/8/8/8/PPPPPPPP/PPPPPPPP/4K3 w - -", "more men than a game can have"),
     ]
     for fen, fault in cases:
         refusal = "info string position refused (%s): %s" % (fault, fen)

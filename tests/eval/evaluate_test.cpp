@@ -307,4 +307,18 @@ TEST_F(EvalTest, DISABLED_EvaluationsPerSecond) {
     }
 }
 
+// Weights far beyond any sensible personality must still leave a static score
+// that the search cannot take for a mate or push outside its root window.
+TEST_F(EvalTest, HugeWeightsStayBelowMateScores) {
+    evaltest::only_weights({{eval::P_HMB, 1000000, 1000000}, {eval::P_RMOB, 1000000, 1000000}});
+    board::Position w = evaltest::from_fen("r3k3/8/8/8/8/8/8/R3K3 w - -");
+    board::Position b = evaltest::from_fen("r3k3/8/8/8/8/8/8/R3K3 b - -");
+    EXPECT_EQ(eval::evaluate(w), eval::EVAL_LIMIT);
+    EXPECT_EQ(eval::evaluate(b), eval::EVAL_LIMIT);
+    evaltest::only_weights({{eval::P_HMB, -1000000, -1000000}});
+    evaltest::clear_eval_cache();
+    EXPECT_EQ(eval::evaluate(w), -eval::EVAL_LIMIT);
+    evaltest::restore_defaults();
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::start_engine();
+    fuzz::begin_capture();
     const char* path = fuzz::write_scratch("book", data, size);
     book::Book b;
     if (book::book_read(b, path) == 0) {

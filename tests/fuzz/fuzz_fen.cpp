@@ -15,7 +15,9 @@ namespace {
 char fen[512];
 board::Position root;
 
-void read_it(void*) { board::read_fen(root, fen); }
+void read_it(void*) {
+    board::read_fen(root, fen);
+}
 
 void check_record(const board::Position& c) {
     for (int s = 0; s < 2; ++s) {
@@ -76,9 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int legal = fuzz::legal_moves(root, moves);
     search::first_search = 1;
     fuzz::quiet_input();
+    fuzz::begin_capture();
     board::Position searched = root;
     search::run_search(searched, 31622400.0, 2);
-    if (legal > 0 && !fuzz::is_legal_text(root, board::best_text))
-        fuzz::fail("bestmove is not a legal move:", board::best_text);
+    char answer[16];
+    fuzz::captured_bestmove(answer, sizeof answer);
+    if (legal > 0 ? !fuzz::is_legal_text(root, answer) : strcmp(answer, "0000") != 0)
+        fuzz::fail("bestmove is not a legal move:", answer);
     return 0;
 }

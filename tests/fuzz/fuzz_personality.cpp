@@ -38,9 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     board::read_fen(root, positions[2]);
     search::first_search = 1;
     fuzz::quiet_input();
+    fuzz::begin_capture();
     search::run_search(root, 31622400.0, 2);
-    if (!fuzz::is_legal_text(root, board::best_text))
-        fuzz::fail("bestmove is not a legal move:", board::best_text);
+    char answer[16];
+    fuzz::captured_bestmove(answer, sizeof answer);
+    if (!fuzz::is_legal_text(root, answer)) fuzz::fail("bestmove is not a legal move:", answer);
     eval::set_default_params();
     eval::build_eval_tables();
     return 0;

@@ -18,7 +18,9 @@ namespace {
 constexpr size_t MAX_INPUT = 8192; // well below the reader's line limit
 constexpr long MAX_HASH_MB = 2;
 
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_separator(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 // The first word of a line, as the interpreter splits it.
 void first_word(const char* line, char* out, size_t cap) {
@@ -109,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         search::tt_alloc(search::tt, 1);
     }
     shell::input_set_text(text);
+    fuzz::begin_capture();
     fuzz::run_guarded(run_lines, nullptr);
     fuzz::quiet_input();
     return 0;

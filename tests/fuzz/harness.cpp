@@ -46,7 +46,7 @@ void start_engine() {
     static bool started = false;
     if (started) return;
     started = true;
-    if (!getenv("ORLO_FUZZ_VERBOSE") && !freopen("/dev/null", "w", stdout)) abort();
+    if (!freopen(write_scratch("stdout", nullptr, 0), "w+", stdout)) abort();
     board::init_tables();
     board::init_keys();
     eval::init_kpk();
@@ -57,6 +57,31 @@ void start_engine() {
     search::tt_clear(search::tt);
     search::node_limit = NODE_CAP;
     quiet_input();
+}
+
+void begin_capture() {
+    fflush(stdout);
+    if (ftruncate(fileno(stdout), 0) != 0) abort();
+    rewind(stdout);
+}
+
+void captured_bestmove(char* out, int cap) {
+    static char text[1 << 16];
+    fflush(stdout);
+    ssize_t n = pread(fileno(stdout), text, sizeof text - 1, 0);
+    text[n > 0 ? n : 0] = '\0';
+    if (getenv("ORLO_FUZZ_VERBOSE")) fputs(text, stderr);
+    out[0] = '\0';
+    for (const char* line = text; line && *line;) {
+        const char* end = strchr(line, '\n');
+        if (strncmp(line, "bestmove ", 9) == 0) {
+            int i = 0;
+            for (const char* c = line + 9; *c && *c != ' ' && *c != '\n' && i + 1 < cap; ++c)
+                out[i++] = *c;
+            out[i] = '\0';
+        }
+        line = end ? end + 1 : nullptr;
+    }
 }
 
 void quiet_input() {
@@ -105,7 +130,18 @@ bool playable(const board::Position& p) {
     if ((p.pieces[board::WHITE][board::PAWN] | p.pieces[board::BLACK][board::PAWN]) &
         first_and_last)
         return false;
-    return !board::king_attacked(p, board::side_to_move(p) ^ 1);
+    if (board::king_attacked(p, board::side_to_move(p) ^ 1)) return false;
+    // Pawns and promoted men together stay within eight per side.
+    static const int first_set[7] = {0, 0, 2, 2, 2, 1, 1};
+    for (int side = 0; side < 2; ++side) {
+        int men = board::popcount(p.pieces[side][board::PAWN]);
+        for (int t = board::KNIGHT; t <= board::QUEEN; ++t) {
+            int n = board::popcount(p.pieces[side][t]);
+            if (n > first_set[t]) men += n - first_set[t];
+        }
+        if (men > 8) return false;
+    }
+    return true;
 }
 
 void fail(const char* what, const char* detail) {

@@ -12,9 +12,17 @@ namespace fuzz {
 // Nodes a harness search may spend; the engine itself never sets a cap.
 constexpr uint64_t NODE_CAP = 20000;
 
-// Builds every table, a 1 MB transposition table, and sends standard output to
-// /dev/null (unless ORLO_FUZZ_VERBOSE is set).  Safe to call more than once.
+// Builds every table and a 1 MB transposition table, and sends standard output
+// to a scratch file that the harness can read back (see the capture below).
+// Safe to call more than once.
 void start_engine();
+
+// Empties the captured standard output.
+void begin_capture();
+// The move of the last "bestmove" line written since begin_capture, or "" when
+// there is none.  With ORLO_FUZZ_VERBOSE set the captured text is echoed to
+// standard error.
+void captured_bestmove(char* out, int cap);
 
 // Points the engine's input at a text of empty lines, so that a search the
 // harness runs directly finds nothing to do when it polls, instead of taking
@@ -32,7 +40,8 @@ int legal_moves(const board::Position& p, board::Move* out);
 bool is_legal_text(const board::Position& p, const char* text);
 
 // The positions the engine agrees to play from: one king per side, no pawn on
-// the first or last rank, and the side to move cannot capture the king.
+// the first or last rank, the side to move cannot capture the king, and no side
+// has more pawns and promoted men than eight.
 bool playable(const board::Position& p);
 
 // Prints the message on standard error and aborts, so that the fuzzer keeps

@@ -34,7 +34,9 @@ void replay_file(const char* path) {
     ++replayed;
 }
 
-int by_name(const dirent** a, const dirent** b) { return strcmp((*a)->d_name, (*b)->d_name); }
+int by_name(const dirent** a, const dirent** b) {
+    return strcmp((*a)->d_name, (*b)->d_name);
+}
 
 void replay_path(const char* path) {
     struct stat st;

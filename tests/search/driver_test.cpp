@@ -1,6 +1,7 @@
 // The iterative-deepening driver as the front end sees it: its info lines, the
 // mate and stalemate answers, the stop rules and the bestmove it gives.
 #include <cstdlib>
+#include <unistd.h>
 
 #include "board/attacks.h"
 #include "search/root.h"
@@ -195,6 +196,31 @@ TEST_F(DriverTest, InterruptedIterationDropsThePonderMoveOfAnotherLine) {
     std::string out = search_output(g.root(), 8);
     search::node_limit = 0;
     EXPECT_EQ(last_line(out), "bestmove " + changed_first) << out;
+}
+
+TEST_F(DriverTest, EvaluationsBeyondTheMateScoresStillGiveALegalMove) {
+    // A side-to-move bonus of 100,000 centipawns puts every evaluation beyond the
+    // mate scores.
+    char path[] = "/tmp/orlo_search_weightsXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const char text[] = "hmb 1000000 1000000\n";
+    ASSERT_EQ(write(fd, text, sizeof text - 1), ssize_t(sizeof text - 1));
+    close(fd);
+    eval::load_personality(path);
+    unlink(path);
+    Game g;
+    ASSERT_TRUE(set_up(g, "", "e2e4"));
+    std::string out = search_output(g.root(), 3);
+    eval::set_default_params();
+    eval::build_eval_tables();
+
+    std::vector<std::string> info = info_lines(out);
+    ASSERT_EQ(info.size(), 3u) << out; // no false mate ends the iterations early
+    for (const std::string& l : info) EXPECT_EQ(info_field(l, "score").rfind("cp ", 0), 0u) << l;
+    std::string answer = last_line(out);
+    ASSERT_EQ(answer.rfind("bestmove ", 0), 0u);
+    EXPECT_TRUE(is_legal(g.root(), answer.substr(9, answer.find(' ', 9) - 9))) << answer;
 }
 
 TEST_F(DriverTest, SingleLegalMoveIsTheEasyMove) {

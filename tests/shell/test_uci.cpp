@@ -161,6 +161,9 @@ TEST_F(Uci, UnplayablePositionsAreRefusedAndTheGameKept) {
         {"4k3/8/8/8/8/8/8/p3K3 b - -", "pawn on the first or last rank"},
         {"4k3/8/8/8/8/8/8/4R1K1 w - -", "the side to move can capture the king"},
         {"4k3/8/8/8/8/3n4/8/4K3 b - -", "the side to move can capture the king"},
+        {"4k3/8/8/8/8/PPPPPPPP/PPPPPPPP/4K3 w - -", "more men than a game can have"},
+        {"4k3/8/8/8/8/P7/PPPPPPPP/QQ2K3 w - -", "more men than a game can have"},
+        {"nnnnknnn/nnnn4/8/8/8/8/8/4K3 b - -", "more men than a game can have"},
     };
     run("position startpos moves e2e4\n");
     for (const auto& c : cases) {
@@ -169,6 +172,12 @@ TEST_F(Uci, UnplayablePositionsAreRefusedAndTheGameKept) {
         EXPECT_EQ(shell::game_ply, 1);
         EXPECT_EQ(game_fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - -");
     }
+    // The most a side can have: eight pawns promoted, or all pawns at home.
+    for (const char* fen :
+         {"qqqqkqqq/qq6/8/8/8/8/8/4K3 w - -", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -"})
+        EXPECT_EQ(run(std::string("position fen ") + fen + "\n"),
+                  std::string("info string fen = ") + fen + "\n");
+
     // With no game before it, a refused position leaves the start position.
     shell::game_set_up = 0;
     shell::game_ply = 7;
