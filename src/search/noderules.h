@@ -4,7 +4,6 @@
 #include "board/attacks.h"
 #include "board/move.h"
 #include "board/position.h"
-#include "eval/evaluate.h"
 #include "search/history.h"
 #include "search/root.h"
 
@@ -22,17 +21,6 @@ constexpr int futility_margin[14] = {300, 300, 100, 112, 200, 212, 231,
                                      244, 262, 275, 325, 337, 362, 375};
 // Razoring margin by remaining depth (razoring is limited to depths below 8).
 constexpr int razor_margin[8] = {0, 0, 150, 300, 300, 375, 375, 375};
-
-// The static evaluation as the search uses it.  A personality with absurd
-// weights can push the evaluation beyond the mate scores; kept inside this
-// bound, every score of the search stays within the root window, the root always
-// has a best move and only real mates read as mates.  Sane weights never come
-// near it.
-constexpr int EVAL_LIMIT = 30000;
-inline int static_eval(const board::Position& p) {
-    int v = eval::evaluate(p);
-    return v > EVAL_LIMIT ? EVAL_LIMIT : v < -EVAL_LIMIT ? -EVAL_LIMIT : v;
-}
 
 // A capture, a queen promotion or an en-passant capture.
 inline bool is_tactical(const board::Position& p, board::Move m) {

@@ -43,7 +43,7 @@ int qsearch(board::Position& p, int alpha, int beta, int qdepth, int ply, board:
             return score_from_tt(e->score, ply);
     }
 
-    const int eval = static_eval(p);
+    const int eval = eval::evaluate(p);
     if (qdepth < QDEPTH_LIMIT && !p.incheck) return eval;
 
     gen::MoveGen g;

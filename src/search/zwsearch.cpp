@@ -47,7 +47,7 @@ int zw_search(board::Position& p, int beta, int depth, int ply, board::Move* pv,
         }
     }
 
-    const int eval = static_eval(p);
+    const int eval = eval::evaluate(p);
     const int us = p.ctm & 1;
     const bool mate_bounds = beta > MATE_SHOWN || beta < -MATE_SHOWN;
     board::Position c;

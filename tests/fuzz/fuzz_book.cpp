@@ -1,6 +1,8 @@
 // The book reader and report on an arbitrary file.  A file the reader refuses
 // must be refused cleanly; one it accepts must be reported without reading
 // outside the table or walking a cycle of book moves for ever.
+#include <unistd.h>
+
 #include "book/book.h"
 #include "harness.h"
 
@@ -15,5 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         book::book_free(b);
     }
     book::book_report(path);
+    unlink(path);
     return 0;
 }

@@ -2,6 +2,8 @@
 // the tables built from them and the evaluation and search that use them must
 // stay clear of undefined behaviour, and the search must still answer a legal
 // move.  The built-in weights are restored after every input.
+#include <unistd.h>
+
 #include "board/move.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"
@@ -26,7 +28,9 @@ const char* const positions[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::start_engine();
-    eval::load_personality(fuzz::write_scratch("personality", data, size));
+    const char* path = fuzz::write_scratch("personality", data, size);
+    eval::load_personality(path);
+    unlink(path);
     for (const char* fen : positions) {
         board::Position p;
         board::read_fen(p, fen);

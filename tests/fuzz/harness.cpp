@@ -46,7 +46,10 @@ void start_engine() {
     static bool started = false;
     if (started) return;
     started = true;
-    if (!freopen(write_scratch("stdout", nullptr, 0), "w+", stdout)) abort();
+    // The open stream keeps the file alive; nothing is left behind.
+    const char* out = write_scratch("stdout", nullptr, 0);
+    if (!freopen(out, "w+", stdout)) abort();
+    unlink(out);
     board::init_tables();
     board::init_keys();
     eval::init_kpk();

@@ -51,7 +51,8 @@ bool playable(const board::Position& p);
 // Copies data into a zero-terminated buffer of cap bytes (cut to fit).
 void to_text(const uint8_t* data, size_t size, char* out, size_t cap);
 
-// Writes data to a per-process scratch file and returns its path.
+// Writes data to a per-process scratch file and returns its path; the caller
+// removes it when done.
 const char* write_scratch(const char* tag, const uint8_t* data, size_t size);
 
 } // namespace fuzz

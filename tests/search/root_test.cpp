@@ -76,7 +76,7 @@ TEST_F(RootTest, CandidatesAreDistinctLegalRootMovesAndNeverPrinted) {
     Game g;
     ASSERT_TRUE(set_up(g, "", "e2e4 e7e5 g1f3 b8c6"));
     std::vector<board::Move> list;
-    std::string out = shell_test::capture_stdout([&] { list = candidates(g.root(), 6, 60); });
+    std::string out = capture_stdout([&] { list = candidates(g.root(), 6, 60); });
     EXPECT_EQ(out, "");
     EXPECT_LE(list.size(), 8u);
     EXPECT_FALSE(list.empty()) << "a 60-centipawn margin keeps several moves";

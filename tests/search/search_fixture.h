@@ -3,8 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "board/general/tables.h"
@@ -16,7 +18,6 @@
 #include "search/driver.h"
 #include "search/history.h"
 #include "search/tt.h"
-#include "shell/capture.h"
 #include "shell/services.h"
 #include "shell/uci.h"
 
@@ -72,6 +73,25 @@ inline void fresh_state() {
     search::tt_clear(search::tt);
 }
 
+// Runs f with standard output sent to a temporary file; returns what it wrote.
+template <class F> std::string capture_stdout(F&& f) {
+    fflush(stdout);
+    FILE* tmp = tmpfile();
+    int saved = dup(1);
+    dup2(fileno(tmp), 1);
+    f();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string text;
+    rewind(tmp);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, tmp)) > 0) text.append(buf, n);
+    fclose(tmp);
+    return text;
+}
+
 inline std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -86,7 +106,7 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 
 // What run_search prints for root with an iteration limit and no time limit.
 inline std::string search_output(board::Position& root, int limit, double budget = 31622400.0) {
-    return shell_test::capture_stdout([&] { search::run_search(root, budget, limit); });
+    return capture_stdout([&] { search::run_search(root, budget, limit); });
 }
 
 inline std::string last_line(const std::string& text) {
