@@ -3,7 +3,9 @@
 # FUZZ_SECONDS (default 60), starting from its seed corpus and the inputs that
 # earlier runs in the same build directory kept.  Exits non-zero when a target
 # found a crash, a sanitizer report, a failed harness check or a hang; the
-# input is saved under BUILD/artifacts and printed in hex for the log.
+# input is saved under BUILD/artifacts and printed in hex for the log.  Once the
+# fault is understood, the input goes to tests/fuzz/regressions/TARGET/ under a
+# name that says what it does; ctest replays every file there (fuzz_replay_*).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
