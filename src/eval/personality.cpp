@@ -30,14 +30,13 @@ uint32_t parse_lane(const char* t) {
 void load_personality(const char* path) {
     if (path == nullptr || path[0] == '\0' || strcasecmp(path, "<empty>") == 0) return;
     if (!shell::file_exists(path)) return;
+    // Only a regular file can be a personality: a directory cannot be read, a
+    // device such as /dev/zero never ends and opening a FIFO would wait for a
+    // writer.  Such paths are treated like a file that cannot be opened.
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
     FILE* f = fopen(path, "r");
     if (f == nullptr) return;
-    // A directory opens but cannot be read: treat it like a file that cannot be opened.
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        fclose(f);
-        return;
-    }
 
     for (int i = 0; i < NUM_PARAMS; ++i) params[i] = 0;
     char line[1023];

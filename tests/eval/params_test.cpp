@@ -232,7 +232,8 @@ TEST_F(EvalTest, PersonalityThatLoadsNothing) {
     const int knight0 = mg_of(eval::knight_mob[0]);
     const std::string missing = ::testing::TempDir() + "no_such_personality.txt";
     const std::string directory = ::testing::TempDir();
-    for (const char* path : {"", "<empty>", "<EMPTY>", missing.c_str(), directory.c_str()}) {
+    for (const char* path :
+         {"", "<empty>", "<EMPTY>", missing.c_str(), directory.c_str(), "/dev/zero"}) {
         eval::load_personality(path);
         EXPECT_EQ(memcmp(before, eval::params, sizeof before), 0) << "path '" << path << "'";
         EXPECT_EQ(mg_of(eval::knight_mob[0]), knight0);
