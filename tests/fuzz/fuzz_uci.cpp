@@ -17,6 +17,9 @@ namespace {
 
 constexpr size_t MAX_INPUT = 8192; // well below the reader's line limit
 constexpr long MAX_HASH_MB = 2;
+// Searches here only need to start, poll and answer; a small cap buys many
+// more inputs per second.
+constexpr uint64_t UCI_NODE_CAP = 5000;
 
 bool is_separator(char c) {
     return c == ' ' || c == '\t' || c == '\r';
@@ -106,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     shell::game_set_up = 0;
     shell::game_ply = 0;
     search::first_search = 1;
+    search::node_limit = UCI_NODE_CAP;
     if (!search::tt.data) {
         shell::hash_size = 1;
         search::tt_alloc(search::tt, 1);
@@ -113,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     shell::input_set_text(text);
     fuzz::begin_capture();
     fuzz::run_guarded(run_lines, nullptr);
+    fuzz::show_capture();
     fuzz::quiet_input();
     return 0;
 }

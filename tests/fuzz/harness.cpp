@@ -68,12 +68,26 @@ void begin_capture() {
     rewind(stdout);
 }
 
-void captured_bestmove(char* out, int cap) {
-    static char text[1 << 16];
+namespace {
+
+char captured[1 << 16];
+
+const char* read_capture() {
     fflush(stdout);
-    ssize_t n = pread(fileno(stdout), text, sizeof text - 1, 0);
-    text[n > 0 ? n : 0] = '\0';
-    if (getenv("ORLO_FUZZ_VERBOSE")) fputs(text, stderr);
+    ssize_t n = pread(fileno(stdout), captured, sizeof captured - 1, 0);
+    captured[n > 0 ? n : 0] = '\0';
+    return captured;
+}
+
+} // namespace
+
+void show_capture() {
+    if (getenv("ORLO_FUZZ_VERBOSE")) fputs(read_capture(), stderr);
+}
+
+void captured_bestmove(char* out, int cap) {
+    const char* text = read_capture();
+    show_capture();
     out[0] = '\0';
     for (const char* line = text; line && *line;) {
         const char* end = strchr(line, '\n');

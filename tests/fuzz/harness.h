@@ -20,9 +20,10 @@ void start_engine();
 // Empties the captured standard output.
 void begin_capture();
 // The move of the last "bestmove" line written since begin_capture, or "" when
-// there is none.  With ORLO_FUZZ_VERBOSE set the captured text is echoed to
-// standard error.
+// there is none.
 void captured_bestmove(char* out, int cap);
+// With ORLO_FUZZ_VERBOSE set, copies what was captured to standard error.
+void show_capture();
 
 // Points the engine's input at a text of empty lines, so that a search the
 // harness runs directly finds nothing to do when it polls, instead of taking
