@@ -28,8 +28,12 @@ void note_evasion_killer(int ply, board::Move move);
 void note_history(int side, const QuietEntry* quiets, int count, int k);
 
 // Killers of a ply, none past the end of the tables.
-inline board::Move killer1_at(int ply) { return ply < MAX_KILLER_PLY ? killer1[ply] : 0; }
-inline board::Move killer2_at(int ply) { return ply < MAX_KILLER_PLY ? killer2[ply] : 0; }
+inline board::Move killer1_at(int ply) {
+    return ply < MAX_KILLER_PLY ? killer1[ply] : 0;
+}
+inline board::Move killer2_at(int ply) {
+    return ply < MAX_KILLER_PLY ? killer2[ply] : 0;
+}
 inline board::Move evasion_killer1_at(int ply) {
     return ply < MAX_KILLER_PLY ? evasion_killer1[ply] : 0;
 }

@@ -4,7 +4,7 @@
 namespace shell {
 
 struct GoLimits {
-    double wtime, btime, winc, binc, movetime;  // seconds
+    double wtime, btime, winc, binc, movetime; // seconds
     int movestogo;
     int depth;
     int infinite;
