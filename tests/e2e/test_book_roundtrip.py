@@ -9,6 +9,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from engine import BANNER  # noqa: E402
+
 failures = []
 
 
@@ -40,7 +44,7 @@ def main():
         r = run([orlo, "-report"], d)
         check(r.returncode == 255, "report without a book exits with 255, got %d" % r.returncode)
         check(r.stdout == "", "report without a book prints no report: %r" % r.stdout)
-        check(r.stderr.startswith("Orlo Version 1.3.2 KZ\n"), "banner first: %r" % r.stderr)
+        check(r.stderr.startswith(BANNER), "banner first: %r" % r.stderr)
         check("orlo.book" in r.stderr, "the missing book is named: %r" % r.stderr)
 
         r = run([tools, "book-init", "orlo.book"], d)

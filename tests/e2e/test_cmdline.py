@@ -10,10 +10,9 @@ import sys
 import tempfile
 
 sys.dont_write_bytecode = True  # keep the source tree clean
-import test_uci as session  # noqa: E402
-from test_uci import BANNER, check, transcript  # noqa: E402
-
-TOOLS = None
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import engine  # noqa: E402
+from engine import BANNER, WAIT, Skip, check, transcript  # noqa: E402
 
 USAGE = ("\nusage: %s {options} \n\n"
          "  -log FILE      log file name\n"
@@ -39,7 +38,7 @@ def test_command_line_errors_print_the_usage():
         status, out, err = transcript("isready\n", args)
         check(status == 255, (args, status))
         check(out == "", (args, out))
-        check(err == message + USAGE % session.ORLO, (args, err))
+        check(err == message + USAGE % engine.ORLO, (args, err))
 
 
 def test_accepted_options_start_the_engine():
@@ -75,13 +74,13 @@ def test_report_reads_the_book_and_exits():
         status, out, err = transcript("", ["-report"], cwd=tmp)
         check(status == 255 and out == "" and err.startswith(BANNER), (status, out, err))
 
-        subprocess.run([TOOLS, "book-init", os.path.join(tmp, "orlo.book")], check=True,
-                       capture_output=True, timeout=session.WAIT)
+        subprocess.run([engine.TOOLS, "book-init", os.path.join(tmp, "orlo.book")], check=True,
+                       capture_output=True, timeout=WAIT)
         # The report must not wait for input: the pipe stays open.
-        p = subprocess.Popen([session.ORLO, "-report"], cwd=tmp, stdin=subprocess.PIPE,
+        p = subprocess.Popen([engine.ORLO, "-report"], cwd=tmp, stdin=subprocess.PIPE,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
-            out, err = p.communicate(timeout=session.WAIT)
+            out, err = p.communicate(timeout=WAIT)
         finally:
             p.kill()
             p.stdin.close()
@@ -100,17 +99,13 @@ def test_unusable_standard_input_is_fatal():
         except OSError:
             pass
 
-    p = subprocess.run([session.ORLO], stdin=None, capture_output=True,
-                       preexec_fn=close_stdin, timeout=session.WAIT)
+    p = subprocess.run([engine.ORLO], stdin=None, capture_output=True,
+                       preexec_fn=close_stdin, timeout=WAIT)
     check(p.returncode == 1 and p.stderr == b"Error with fcntl\n", (p.returncode, p.stderr))
 
 
-class Skip(Exception):
-    pass
-
-
 def test_start_without_memory_for_the_table_plays_without_one():
-    with open(session.ORLO, "rb") as f:
+    with open(engine.ORLO, "rb") as f:
         if b"__asan_init" in f.read():
             raise Skip("a sanitizer build reserves more address space than the limit")
 
@@ -118,36 +113,13 @@ def test_start_without_memory_for_the_table_plays_without_one():
         import resource
         resource.setrlimit(resource.RLIMIT_AS, (28 << 20, 28 << 20))
 
-    p = subprocess.run([session.ORLO], input=b"go depth 2\n", capture_output=True,
-                       preexec_fn=limit_memory, timeout=session.WAIT)
+    p = subprocess.run([engine.ORLO], input=b"go depth 2\n", capture_output=True,
+                       preexec_fn=limit_memory, timeout=WAIT)
     lines = p.stdout.decode().splitlines()
     check(p.returncode == 0, p.returncode)
     check(lines[0] == "info string no memory for a 32 MB hash table, running without one", lines)
     check(lines[-1].startswith("bestmove "), lines)
 
 
-def main():
-    global TOOLS
-    if len(sys.argv) < 3:
-        print(__doc__.strip())
-        return 2
-    session.ORLO = os.path.abspath(sys.argv[1])
-    TOOLS = os.path.abspath(sys.argv[2])
-    tests = [(n, f) for n, f in sorted(globals().items()) if n.startswith("test_")]
-    passed = failed = skipped = 0
-    for name, fn in tests:
-        try:
-            fn()
-            passed += 1
-        except Skip as e:
-            skipped += 1
-            print("SKIP %s: %s" % (name, e))
-        except Exception as e:  # report every failure, keep going
-            failed += 1
-            print("FAIL %s: %s" % (name, e))
-    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(engine.main(__doc__, engine.tests_in(globals()), need_tools=True))

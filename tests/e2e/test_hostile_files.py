@@ -10,10 +10,11 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_hostile_input import SANITIZER_MARKS, WAIT, Engine  # noqa: E402
+import engine  # noqa: E402
+from engine import BANNER, WAIT, CheckedEngine, check_no_sanitizer_report  # noqa: E402
 
-ORLO = None
 NAMES = ["pmob", "nmob", "bmob", "rmob", "ropen", "rhalf", "qmob", "blockedopen", "kppdist",
          "ntabm", "btabm", "rtabm", "qtabm", "ktabm", "luftp", "ksarea", "ksdefm", "ksattm",
          "pthreat", "outpost", "minorbehind", "pval", "nval", "bval", "rval", "qval", "bpair",
@@ -29,8 +30,7 @@ def play_with_personality(contents):
         # keeps the test independent of how the path's letter case is treated.
         with open(os.path.join(d, "weights.txt"), "wb") as f:
             f.write(contents)
-        e = Engine(ORLO, cwd=d)
-        try:
+        with CheckedEngine(cwd=d) as e:
             e.send("setoption name personalityFile value weights.txt\n")
             e.expect(r"personality file = weights.txt")
             for command in ("position startpos",
@@ -40,10 +40,7 @@ def play_with_personality(contents):
                 e.set_position(command)
                 e.search("go depth 4")
             e.serving()
-            e.finish()
-        finally:
-            if e.p.poll() is None:
-                e.p.kill()
+            e.quit_cleanly()
 
 
 def random_bytes_personality():
@@ -81,33 +78,35 @@ def text_noise_personality():
 def personality_that_is_a_directory():
     with tempfile.TemporaryDirectory() as d:
         os.mkdir(os.path.join(d, "weights"))
-        e = Engine(ORLO, cwd=d)
-        try:
+        with CheckedEngine(cwd=d) as e:
             e.send("setoption name personalityFile value weights\n")
             e.expect(r"personality file = weights")
             e.serving()
-            e.finish()
-        finally:
-            if e.p.poll() is None:
-                e.p.kill()
+            e.quit_cleanly()
+
+
+def report(book):
+    """Runs orlo -report with the given orlo.book (None: no file) and checks it
+    gives no sanitizer report; returns (status, stdout bytes, stderr text)."""
+    with tempfile.TemporaryDirectory() as d:
+        if book is not None:
+            with open(os.path.join(d, "orlo.book"), "wb") as f:
+                f.write(book)
+        p = subprocess.run([engine.ORLO, "-report"], cwd=d, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=WAIT)
+    err = p.stderr.decode("latin-1")
+    check_no_sanitizer_report(err)
+    return p.returncode, p.stdout, err
 
 
 def report_refuses(book):
     """orlo -report with the given orlo.book (None: no file) ends with status 255
     and says why on standard error, before any report line."""
-    with tempfile.TemporaryDirectory() as d:
-        if book is not None:
-            with open(os.path.join(d, "orlo.book"), "wb") as f:
-                f.write(book)
-        p = subprocess.run([ORLO, "-report"], cwd=d, stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=WAIT)
-        err = p.stderr.decode("latin-1")
-        for mark in SANITIZER_MARKS:
-            assert mark not in err, err[-4000:]
-        assert p.returncode == 255, f"exit status {p.returncode}; stderr {err!r}"
-        assert p.stdout == b"", p.stdout[:200]
-        message = err.replace("Orlo Version 1.3.2 KZ\n", "").strip()
-        assert message, f"no message on standard error: {err!r}"
+    status, out, err = report(book)
+    assert status == 255, f"exit status {status}; stderr {err!r}"
+    assert out == b"", out[:200]
+    message = err.replace(BANNER, "").strip()
+    assert message, f"no message on standard error: {err!r}"
 
 
 def book_of_one_byte():
@@ -122,16 +121,9 @@ def books_that_are_no_book():
 def book_of_random_records():
     # A power-of-two table of random records: read and reported, whatever it holds.
     rng = random.Random(3)
-    with tempfile.TemporaryDirectory() as d:
-        with open(os.path.join(d, "orlo.book"), "wb") as f:
-            f.write(bytes(rng.randrange(256) for _ in range(16 * 1024)))
-        p = subprocess.run([ORLO, "-report"], cwd=d, stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=WAIT)
-        err = p.stderr.decode("latin-1")
-        for mark in SANITIZER_MARKS:
-            assert mark not in err, err[-4000:]
-        assert p.returncode == 0, f"exit status {p.returncode}; stderr {err!r}"
-        assert b"Total book size:" in p.stdout, p.stdout[:200]
+    status, out, err = report(bytes(rng.randrange(256) for _ in range(16 * 1024)))
+    assert status == 0, f"exit status {status}; stderr {err!r}"
+    assert b"Total book size:" in out, out[:200]
 
 
 CASES = [
@@ -146,20 +138,5 @@ CASES = [
 ]
 
 
-def main():
-    global ORLO
-    ORLO = os.path.abspath(sys.argv[1])
-    failed = 0
-    for case in CASES:
-        try:
-            case()
-            print(f"ok   {case.__name__}")
-        except AssertionError as e:
-            failed += 1
-            print(f"FAIL {case.__name__}: {e}")
-    print(f"{len(CASES) - failed} passed, {failed} failed")
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(engine.main(__doc__, CASES))

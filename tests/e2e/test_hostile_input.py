@@ -6,152 +6,36 @@ move of the position the engine says it is in.
 Usage: test_hostile_input.py ORLO_BINARY [ORLO_TOOLS_BINARY]
 """
 import os
-import queue
-import re
-import subprocess
 import sys
-import threading
-import time
 
+sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_hostile_chess import START_FEN, Position  # noqa: E402
-
-WAIT = 120  # seconds before a missing reply counts as a hang (sanitized builds are slow)
-SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
-AFTER_E4_FEN = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"
+import engine  # noqa: E402
+from chess_rules import START_FEN, Position  # noqa: E402
+from engine import AFTER_E4_FEN, WAIT, CheckedEngine  # noqa: E402
 
 
-class Engine:
-    """One engine process held open for a conversation."""
-
-    def __init__(self, binary, args=(), cwd=None):
-        self.p = subprocess.Popen([binary, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, cwd=cwd)
-        self.lines = queue.Queue()
-        self.err = b""
-        threading.Thread(target=self._read_out, daemon=True).start()
-        self.err_thread = threading.Thread(target=self._read_err, daemon=True)
-        self.err_thread.start()
-        # The position the engine searches, as far as this side knows it.
-        self.position = Position(START_FEN)
-
-    def _read_out(self):
-        for raw in self.p.stdout:
-            self.lines.put(raw.decode("latin-1").rstrip("\r\n"))
-        self.lines.put(None)
-
-    def _read_err(self):
-        self.err = self.p.stderr.read()
-
-    def send(self, data):
-        if isinstance(data, str):
-            data = data.encode("latin-1")
-        self.p.stdin.write(data)
-        self.p.stdin.flush()
-
-    def expect(self, pattern, wait=WAIT):
-        """Reads up to the first line matching pattern; returns the lines read."""
-        seen = []
-        deadline = time.monotonic() + wait
-        while True:
-            try:
-                line = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
-            except queue.Empty:
-                raise AssertionError(f"no line matching {pattern!r}; saw {seen[-8:]!r}")
-            if line is None:
-                self.p.wait()
-                raise AssertionError(f"output ended (status {self.p.returncode}) before "
-                                     f"{pattern!r}; saw {seen[-8:]!r}; stderr {self.stderr()[-2000:]}")
-            seen.append(line)
-            if re.match(pattern, line):
-                return seen
-
-    def set_position(self, command):
-        """Sends a position command and takes the engine's own account of the result:
-        a refused position leaves the game as it was."""
-        self.send(command if command.endswith("\n") else command + "\n")
-        for line in self.expect(r"info string (fen = |position refused)"):
-            m = re.match(r"info string fen = (.*)", line)
-            if m:
-                self.position = self.position_from(m.group(1))
-
-    def position_from(self, fen):
-        # The engine writes no castling rights; grant the ones its board allows, so
-        # that a castling answer is not mistaken for an illegal move.
-        p = Position(fen)
-        rights = ""
-        for right, king, ks, rook, rs in (("K", "K", 4, "R", 7), ("Q", "K", 4, "R", 0),
-                                          ("k", "k", 60, "r", 63), ("q", "k", 60, "r", 56)):
-            if p.board[ks] == king and p.board[rs] == rook:
-                rights += right
-        p.castling = rights
-        return p
-
-    def ready(self):
-        self.send("isready\n")
-        self.expect(r"readyok$")
-
-    def search(self, go="go depth 2", wait=WAIT):
-        """Runs a search and checks that its answer is legal; returns the lines."""
-        self.send(go + "\n")
-        lines = self.expect(r"bestmove ", wait)
-        self.check_answer(lines[-1])
-        return lines
-
-    def check_answer(self, line):
-        move = line.split()[1]
-        legal = self.position.legal_moves()
-        if legal:
-            assert move in legal, f"{line!r} is not a legal move of the position (legal: {legal})"
-        else:
-            assert move in ("0000", "ZZZZ", "(none)"), f"{line!r} in a position without moves"
-
-    def serving(self):
-        """The engine answers isready and searches a fresh position."""
-        self.ready()
-        self.set_position("position startpos moves e2e4")
-        assert self.position.board == Position(AFTER_E4_FEN).board, "position startpos moves e2e4"
-        self.search()
-        self.ready()
-
-    def stderr(self):
-        self.err_thread.join(timeout=5)
-        return self.err.decode("latin-1")
-
-    def finish(self):
-        """Quits and checks the process ended cleanly, with no sanitizer report."""
-        if self.p.poll() is None:
-            try:
-                self.send("quit\n")
-            except BrokenPipeError:
-                pass
-            try:
-                self.p.wait(timeout=WAIT)
-            except subprocess.TimeoutExpired:
-                self.p.kill()
-                self.p.wait()
-                raise AssertionError("the engine did not end after quit")
-        err = self.stderr()
-        for mark in SANITIZER_MARKS:
-            assert mark not in err, f"sanitizer report: {err[-4000:]}"
-        assert self.p.returncode == 0, f"exit status {self.p.returncode}; stderr {err[-2000:]}"
+def with_engine(case):
+    """The case run on a fresh engine, which must then quit cleanly."""
+    def test():
+        with CheckedEngine() as e:
+            case(e)
+            e.quit_cleanly()
+    test.__name__ = case.__name__
+    return test
 
 
-def run_cases(cases, binary):
-    failed = 0
-    for case in cases:
-        engine = Engine(binary)
-        try:
-            case(engine)
-            engine.finish()
-            print(f"ok   {case.__name__}")
-        except AssertionError as e:
-            failed += 1
-            print(f"FAIL {case.__name__}: {e}")
-            if engine.p.poll() is None:
-                engine.p.kill()
-    print(f"{len(cases) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+def searching(e, position, go):
+    """Sets up the position and starts a search that has reached depth 2."""
+    e.set_position(position)
+    e.send(go + "\n")
+    e.expect(r"info depth 2 ")
+
+
+def quits(e):
+    e.send("quit\n")
+    e.p.wait(timeout=WAIT)
+    assert e.p.returncode == 0, e.p.returncode
 
 
 # --- the cases ---------------------------------------------------------------
@@ -271,9 +155,7 @@ def hash_sizes(e):
         e.search()
         e.ready()
     # The same under a running search, which must carry on with whatever table is there.
-    e.set_position("position startpos moves d2d4")
-    e.send("go infinite\n")
-    e.expect(r"info depth 2 ")
+    searching(e, "position startpos moves d2d4", "go infinite")
     for value in ("4096", "0", "16", "-5", "1"):
         e.send(f"setoption name Hash value {value}\n")
         e.expect(r"(Hash table size is now|Hash tables turned OFF|info string no memory)")
@@ -294,29 +176,19 @@ def stop_and_ponderhit_idle(e):
 
 
 def quit_during_search(e):
-    e.set_position("position startpos moves e2e4")
-    e.send("go infinite\n")
-    e.expect(r"info depth 2 ")
-    e.send("quit\n")
-    e.p.wait(timeout=WAIT)
-    assert e.p.returncode == 0, e.p.returncode
+    searching(e, "position startpos moves e2e4", "go infinite")
+    quits(e)
 
 
 def quit_during_ponder(e):
-    e.set_position("position startpos moves e2e4 e7e5")
-    e.send("go ponder wtime 10000 btime 10000\n")
-    e.expect(r"info depth 2 ")
-    e.send("quit\n")
-    e.p.wait(timeout=WAIT)
-    assert e.p.returncode == 0, e.p.returncode
+    searching(e, "position startpos moves e2e4 e7e5", "go ponder wtime 10000 btime 10000")
+    quits(e)
 
 
 def input_closed_during_search(e):
     # The front end dies: the search answers and the engine goes.
-    e.set_position("position startpos")
-    e.send("go infinite\n")
-    e.expect(r"info depth 2 ")
-    e.p.stdin.close()
+    searching(e, "position startpos", "go infinite")
+    e.close_input()
     e.check_answer(e.expect(r"bestmove ")[-1])
     e.p.wait(timeout=WAIT)
     assert e.p.returncode == 0, e.p.returncode
@@ -324,9 +196,7 @@ def input_closed_during_search(e):
 
 def commands_during_search(e):
     # What a confused front end may send while the engine thinks.
-    e.set_position("position startpos moves e2e4")
-    e.send("go infinite\n")
-    e.expect(r"info depth 2 ")
+    searching(e, "position startpos moves e2e4", "go infinite")
     e.send("position startpos moves d2d4\ngo depth 1\nucinewgame\nuci\nisready\n")
     e.expect(r"readyok$")
     e.send("stop\n")
@@ -351,4 +221,4 @@ CASES = [
 ]
 
 if __name__ == "__main__":
-    sys.exit(run_cases(CASES, os.path.abspath(sys.argv[1])))
+    sys.exit(engine.main(__doc__, [with_engine(case) for case in CASES]))

@@ -7,24 +7,22 @@ Every move the engine makes must be legal, and no search may overrun its clock.
 Usage: test_polyglot.py ORLO_BINARY [ORLO_TOOLS_BINARY]
 """
 import os
-import queue
 import random
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
-import threading
 import time
 
+sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_hostile_chess import Position  # noqa: E402
+import engine  # noqa: E402
+from chess_rules import Position  # noqa: E402
+from engine import WAIT, Process, check_no_sanitizer_report  # noqa: E402
 
-SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
 BASE_SECONDS = 10
 INCREMENT = 0.1
 ENGINE_MOVES = 30  # per game, unless the game ends sooner
-WAIT = 120  # seconds before a missing reply counts as a hang
 
 
 def find_polyglot():
@@ -34,49 +32,25 @@ def find_polyglot():
     return None
 
 
-class Adapter:
+class Adapter(Process):
     """polyglot running the engine, driven over its xboard side."""
 
-    def __init__(self, polyglot, engine, workdir):
+    def __init__(self, polyglot, orlo, workdir):
         self.log = os.path.join(workdir, "polyglot.log")
         ini = os.path.join(workdir, "orlo.ini")
         with open(ini, "w") as f:
             f.write("[PolyGlot]\n"
-                    f"EngineCommand = {engine}\n"
+                    f"EngineCommand = {orlo}\n"
                     f"EngineDir = {workdir}\n"
                     "Log = true\n"
                     f"LogFile = {self.log}\n"
                     "Book = false\n"
                     "[Engine]\n"
                     "Hash = 16\n")
-        self.p = subprocess.Popen([polyglot, ini], cwd=workdir, stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.lines = queue.Queue()
-        self.err = b""
-        threading.Thread(target=self._read_out, daemon=True).start()
-        self.err_thread = threading.Thread(target=self._read_err, daemon=True)
-        self.err_thread.start()
+        super().__init__([polyglot, ini], cwd=workdir)
 
-    def _read_out(self):
-        for raw in self.p.stdout:
-            self.lines.put(raw.decode("latin-1").rstrip("\r\n"))
-        self.lines.put(None)
-
-    def _read_err(self):
-        self.err = self.p.stderr.read()
-
-    def send(self, text):
-        self.p.stdin.write(text.encode())
-        self.p.stdin.flush()
-
-    def next_line(self, wait):
-        try:
-            line = self.lines.get(timeout=wait)
-        except queue.Empty:
-            raise AssertionError(f"no reply from the adapter in {wait} s; log:\n{self.log_tail()}")
-        if line is None:
-            raise AssertionError(f"the adapter ended; log:\n{self.log_tail()}")
-        return line
+    def context(self, ended):
+        return f"; the adapter's log:\n{self.log_tail()}"
 
     def log_tail(self, n=30):
         try:
@@ -94,10 +68,6 @@ class Adapter:
             return None
         return found[-1] if found else None
 
-    def stderr(self):
-        self.err_thread.join(timeout=5)
-        return self.err.decode("latin-1")
-
 
 VALUES = {"p": 1, "n": 3, "b": 3, "r": 5, "q": 9}
 
@@ -114,11 +84,10 @@ def sturdy_reply(board, replies, rng):
     return max(replies, key=worth)
 
 
-def play_game(polyglot, engine, ponder, seed):
+def play_game(polyglot, orlo, ponder, seed):
     rng = random.Random(seed)
     with tempfile.TemporaryDirectory() as workdir:
-        a = Adapter(polyglot, engine, workdir)
-        try:
+        with Adapter(polyglot, orlo, workdir) as a:
             a.send("xboard\nprotover 2\n")
             while a.next_line(WAIT) != "feature done=1":
                 pass
@@ -167,18 +136,19 @@ def play_game(polyglot, engine, ponder, seed):
                 assert hits > 0, "no reply went to the engine's pondered move"
             a.send("quit\n")
             a.p.wait(timeout=WAIT)
-            err = a.stderr()
-            for mark in SANITIZER_MARKS:
-                assert mark not in err, f"sanitizer report: {err[-4000:]}"
+            check_no_sanitizer_report(a.stderr())
             return moves, hits
-        finally:
-            if a.p.poll() is None:
-                a.p.kill()
-                a.p.wait()
+
+
+def game(polyglot, ponder, seed):
+    def test():
+        moves, hits = play_game(polyglot, engine.ORLO, ponder, seed)
+        print(f"{moves} engine moves, {hits} ponder hits")
+    test.__name__ = f"game with pondering {'on' if ponder else 'off'}"
+    return test
 
 
 def main():
-    engine = os.path.abspath(sys.argv[1])
     polyglot = find_polyglot()
     if not polyglot:
         if os.environ.get("CI"):
@@ -187,17 +157,7 @@ def main():
             return 1
         print("polyglot is not installed; skipped (apt-get install polyglot)")
         return 0
-    failed = 0
-    for ponder, seed in ((False, 1), (True, 2)):
-        name = f"game with pondering {'on' if ponder else 'off'}"
-        try:
-            moves, hits = play_game(polyglot, engine, ponder, seed)
-            print(f"ok   {name}: {moves} engine moves, {hits} ponder hits")
-        except AssertionError as e:
-            failed += 1
-            print(f"FAIL {name}: {e}")
-    print(f"{2 - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return engine.main(__doc__, [game(polyglot, False, 1), game(polyglot, True, 2)])
 
 
 if __name__ == "__main__":

@@ -4,15 +4,16 @@
 Usage: test_uci.py ORLO_BINARY [ORLO_TOOLS_BINARY]
 """
 import os
-import queue
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
-import threading
 
-BANNER = "Orlo Version 1.3.2 KZ\n"
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import engine  # noqa: E402
+from engine import BANNER, Engine, check, transcript  # noqa: E402
+
 START_MOVES = {
     "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
     "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3",
@@ -28,79 +29,21 @@ UCI_BLOCK = [
     "option name personalityFile type string default <empty>",
     "uciok",
 ]
-WAIT = 60  # seconds before a missing reply counts as a hang
-
-ORLO = None
-
-
-def transcript(text, args=(), cwd=None, stdin_bytes=None):
-    """Feeds the whole text, closes the input and returns (status, stdout, stderr)."""
-    data = stdin_bytes if stdin_bytes is not None else text.encode("latin-1")
-    p = subprocess.run([ORLO, *args], input=data, capture_output=True, timeout=WAIT, cwd=cwd)
-    return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
-
-
-class Engine:
-    """An engine held open for a conversation line by line."""
-
-    def __init__(self, args=()):
-        self.p = subprocess.Popen([ORLO, *args], stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-        self.err = []
-        threading.Thread(target=lambda: self.err.append(self.p.stderr.read()),
-                         daemon=True).start()
-
-    def _read(self):
-        for raw in self.p.stdout:
-            self.lines.put(raw.decode("latin-1").rstrip("\n"))
-        self.lines.put(None)
-
-    def send(self, text):
-        self.p.stdin.write(text.encode("latin-1"))
-        self.p.stdin.flush()
-
-    def expect(self, pattern):
-        """Reads lines up to the first matching the pattern; returns all read."""
-        seen = []
-        while True:
-            try:
-                line = self.lines.get(timeout=WAIT)
-            except queue.Empty:
-                raise AssertionError("no line matching %r; saw %r" % (pattern, seen))
-            if line is None:
-                raise AssertionError("output ended before %r; saw %r" % (pattern, seen))
-            seen.append(line)
-            if re.match(pattern, line):
-                return seen
-
-    def close_input(self):
-        self.p.stdin.close()
-
-    def finish(self):
-        """Waits for the process to end; returns (status, remaining lines)."""
-        status = self.p.wait(timeout=WAIT)
-        rest = []
-        while True:
-            line = self.lines.get(timeout=WAIT)
-            if line is None:
-                return status, rest
-            rest.append(line)
-
-    def kill(self):
-        if self.p.poll() is None:
-            self.p.kill()
-            self.p.wait()
 
 
 def bestmoves(out):
     return [line.split()[1] for line in out.splitlines() if line.startswith("bestmove")]
 
 
-def check(cond, what):
-    if not cond:
-        raise AssertionError(what)
+def answers_one_of(e, moves, what=None):
+    """Reads up to the next bestmove and checks its move is one of the moves."""
+    line = e.expect("bestmove")[-1]
+    check(line.split()[1] in moves, line if what is None else (what, line))
+
+
+def quits(e):
+    e.send("quit\n")
+    check(e.wait_end()[0] == 0, "quit status")
 
 
 # --- replies of the interpreter ---------------------------------------------
@@ -177,17 +120,12 @@ def test_quit_ends_at_once():
 
 
 def test_go_depth_1_after_isready_answers_a_legal_move():
-    e = Engine()
-    try:
+    with Engine() as e:
         e.send("isready\n")
         e.expect("readyok$")
         e.send("go depth 1\n")
-        line = e.expect("bestmove")[-1]
-        check(line.split()[1] in START_MOVES, line)
-        e.send("quit\n")
-        check(e.finish()[0] == 0, "quit status")
-    finally:
-        e.kill()
+        answers_one_of(e, START_MOVES)
+        quits(e)
 
 
 def test_line_over_the_limit_is_split():
@@ -208,30 +146,24 @@ def test_end_of_input_quits():
 
 def test_end_of_input_stops_a_running_search():
     for go in ["go infinite\n", "go ponder wtime 1000 btime 1000\n"]:
-        e = Engine()
-        try:
+        with Engine() as e:
             e.send(go)
             e.expect("info depth")
             e.close_input()
-            status, rest = e.finish()
+            status, rest = e.wait_end()
             check(status == 0, (go, status))
             moves = [l for l in rest if l.startswith("bestmove")]
             check(len(moves) == 1 and moves[0].split()[1] in START_MOVES, (go, rest))
-        finally:
-            e.kill()
 
 
 def test_quit_during_a_search_gives_no_bestmove():
-    e = Engine()
-    try:
+    with Engine() as e:
         e.send("go infinite\n")
         e.expect("info depth")
         e.send("quit\n")
-        status, rest = e.finish()
+        status, rest = e.wait_end()
         check(status == 0, status)
         check(not any(l.startswith("bestmove") for l in rest), rest)
-    finally:
-        e.kill()
 
 
 # --- the game -----------------------------------------------------------------
@@ -302,8 +234,7 @@ def test_unplayable_positions_are_refused():
 
 
 def test_game_changes_are_refused_while_searching():
-    e = Engine()
-    try:
+    with Engine() as e:
         e.send("position fen %s\ngo infinite\n" % CORNER_FEN)
         e.expect("info depth")
         e.send("position startpos\ngo depth 1\nisready\n")
@@ -311,30 +242,21 @@ def test_game_changes_are_refused_while_searching():
         check("info string position ignored: a search is running" in seen, seen)
         check("info string go ignored: a search is running" in seen, seen)
         e.send("stop\n")
-        line = e.expect("bestmove")[-1]
-        check(line.split()[1] in CORNER_MOVES, line)
+        answers_one_of(e, CORNER_MOVES)
         e.send("isready\n")
         seen = e.expect("readyok$")
         check(not any(l.startswith("bestmove") for l in seen), seen)
-        e.send("quit\n")
-        check(e.finish()[0] == 0, "status")
-    finally:
-        e.kill()
+        quits(e)
 
 
 def test_go_words_without_values_or_unknown():
-    e = Engine()
-    try:
+    with Engine() as e:
         for go in ["go depth", "go foo 3 depth 1", "go wtime -500 btime -500 winc -1",
                    "go depth 1 movestogo", "go movetime -5",
                    "go movetime 99999999999999999999 depth 1"]:
             e.send(go + "\n")
-            line = e.expect("bestmove")[-1]
-            check(line.split()[1] in START_MOVES, (go, line))
-        e.send("quit\n")
-        check(e.finish()[0] == 0, "status")
-    finally:
-        e.kill()
+            answers_one_of(e, START_MOVES, go)
+        quits(e)
 
 
 # --- options ------------------------------------------------------------------
@@ -369,39 +291,15 @@ def test_hash_that_cannot_be_had_runs_without_a_table():
 
 
 def test_hash_replaced_under_a_running_search():
-    e = Engine()
-    try:
+    with Engine() as e:
         e.send("go infinite\n")
         e.expect("info depth")
         e.send("setoption name Hash value 8\n")
         e.expect("Hash table size is now 8 meg$")
         e.send("stop\n")
-        line = e.expect("bestmove")[-1]
-        check(line.split()[1] in START_MOVES, line)
-        e.send("quit\n")
-        check(e.finish()[0] == 0, "status")
-    finally:
-        e.kill()
-
-
-def main():
-    global ORLO
-    if len(sys.argv) < 2:
-        print(__doc__.strip())
-        return 2
-    ORLO = os.path.abspath(sys.argv[1])
-    tests = [(n, f) for n, f in sorted(globals().items()) if n.startswith("test_")]
-    passed = failed = 0
-    for name, fn in tests:
-        try:
-            fn()
-            passed += 1
-        except Exception as e:  # report every failure, keep going
-            failed += 1
-            print("FAIL %s: %s" % (name, e))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+        answers_one_of(e, START_MOVES)
+        quits(e)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(engine.main(__doc__, engine.tests_in(globals())))
