@@ -17,13 +17,6 @@ const char dump_black[] = "-vnbrqk";
 
 static const char* const start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-int piece_on(const Position& p, int side, int s) {
-    Bitboard b = bit(s);
-    for (int t = PAWN; t <= KING; ++t)
-        if (p.pieces[side][t] & b) return t;
-    return NONE;
-}
-
 static int type_of_letter(const char* letters, char c) {
     for (int t = PAWN; t <= KING; ++t)
         if (letters[t] == c) return t;

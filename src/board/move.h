@@ -47,6 +47,15 @@ int text_to_move(const Position& p, Position& next, const char* text);
 // blank, and sets best_text to the first one ("ZZZZ" for an empty line).
 void pv_to_text(const Move* line, char* out);
 
+// line = m followed by the moves of tail (up to its 0), at most 63 moves in all,
+// always terminated: the form every principal variation is kept in.
+inline void set_line(Move* line, Move m, const Move* tail) {
+    line[0] = m;
+    int i = 0;
+    for (; i < 62 && tail[i]; i++) line[i + 1] = tail[i];
+    line[i + 1] = 0;
+}
+
 // The move printed by `bestmove`; "0000" until the first search.
 extern char best_text[8];
 

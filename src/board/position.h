@@ -63,6 +63,12 @@ void dump_position(const Position& p);
 void print_position(const Position& p);
 
 // Piece type of side on square s (PAWN..KING), testing pawn first; NONE if empty.
-int piece_on(const Position& p, int side, int s);
+inline int piece_on(const Position& p, int side, int s) {
+    Bitboard b = bit(s);
+    if (!(p.pieces[side][0] & b)) return NONE;
+    for (int t = PAWN; t <= KING; ++t)
+        if (p.pieces[side][t] & b) return t;
+    return NONE;
+}
 
 } // namespace board

@@ -29,36 +29,36 @@ int child_value(const Book& b, const board::Position& c, const BookEntry& e, boa
     return v == NO_VALUE ? -e.score : -v;
 }
 
-} // namespace
-
-int book_value(const Book& b, const board::Position& p, board::Move* line) {
-    int best = NO_VALUE;
-    line[0] = 0;
+// Calls f(m, c, e) for every legal move m of p, in generation order, whose child
+// c has a searched book record e (a position on the path counts as not searched).
+template <class F> void for_each_searched_child(const Book& b, const board::Position& p, F&& f) {
     const int us = board::side_to_move(p);
     gen::MoveGen g;
     gen::gen_init(p, g, gen::GEN_FULL, 0, 0, 0);
     board::Position c;
-    board::Move child_line[64];
     while (board::Move m = gen::gen_next(g)) {
         board::make_move(p, c, m);
         if (board::in_check(c, us)) {
             --board::node_count;
             continue;
         }
-        const BookEntry* e = searched_child(b, c);
-        if (!e) continue;
-        int v = child_value(b, c, *e, child_line);
+        if (const BookEntry* e = searched_child(b, c)) f(m, c, *e);
+    }
+}
+
+} // namespace
+
+int book_value(const Book& b, const board::Position& p, board::Move* line) {
+    int best = NO_VALUE;
+    line[0] = 0;
+    board::Move child_line[64];
+    for_each_searched_child(b, p, [&](board::Move m, const board::Position& c, const BookEntry& e) {
+        int v = child_value(b, c, e, child_line);
         if (v > best) {
             best = v;
-            line[0] = m;
-            int k = 0;
-            while (k < 62 && child_line[k]) {
-                line[k + 1] = child_line[k];
-                ++k;
-            }
-            line[k + 1] = 0;
+            board::set_line(line, m, child_line);
         }
-    }
+    });
     return best;
 }
 
@@ -68,21 +68,11 @@ void book_lines(const Book& b, const board::Position& p) {
     static char texts[256][64 * 6 + 1];
     static int order[256];
     int rows = 0;
-    const int us = board::side_to_move(p);
-    gen::MoveGen g;
-    gen::gen_init(p, g, gen::GEN_FULL, 0, 0, 0);
-    board::Position c;
     board::Move child_line[64];
     board::Move line[65];
-    while (board::Move m = gen::gen_next(g)) {
-        board::make_move(p, c, m);
-        if (board::in_check(c, us)) {
-            --board::node_count;
-            continue;
-        }
-        const BookEntry* e = searched_child(b, c);
-        if (!e || rows == 256) continue;
-        values[rows] = child_value(b, c, *e, child_line);
+    for_each_searched_child(b, p, [&](board::Move m, const board::Position& c, const BookEntry& e) {
+        if (rows == 256) return;
+        values[rows] = child_value(b, c, e, child_line);
         line[0] = m;
         int k = 0;
         while (child_line[k]) {
@@ -93,7 +83,7 @@ void book_lines(const Book& b, const board::Position& p) {
         board::pv_to_text(line, texts[rows]);
         order[rows] = rows;
         ++rows;
-    }
+    });
     // Exchange sort, best first; only a strictly higher value moves up, so equal
     // values keep generation order.
     for (int i = 0; i < rows - 1; ++i)

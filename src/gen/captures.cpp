@@ -5,6 +5,7 @@
 
 #include "board/general/tables.h"
 #include "board/move.h"
+#include "gen/emit.h"
 
 namespace gen {
 
@@ -12,29 +13,12 @@ using namespace board;
 
 namespace {
 
-inline int emit(Move* out, int n, int from, Bitboard targets, int type = 0) {
-    while (targets) out[n++] = make_code(from, pop_lowest(targets), type);
-    return n;
-}
-
-// Pawn captures onto targets in one direction; from = to - delta.  The en-passant
-// square gives type 2, the last rank a queen promotion.
-inline int pawn_captures(Move* out, int n, Bitboard targets, int delta, Bitboard ep,
-                         Bitboard last_rank) {
-    while (targets) {
-        int to = pop_lowest(targets);
-        int type = (bit(to) & ep) ? MT_EP : (bit(to) & last_rank) ? MT_PROMO_Q : MT_NORMAL;
-        out[n++] = make_code(to - delta, to, type);
-    }
-    return n;
-}
-
 inline int slider_moves(Move* out, int n, Bitboard pieces, int first, int last, Bitboard occ,
                         Bitboard keep) {
     while (pieces) {
         int from = pop_lowest(pieces);
         for (int k = first; k <= last; ++k)
-            n = emit(out, n, from, line_attack(k, from, occ) & keep);
+            n = emit_from(out, n, from, line_attack(k, from, occ) & keep);
     }
     return n;
 }
@@ -51,24 +35,24 @@ int gen_captures(const Position& p, Move* out) {
     int n = 0;
 
     // Towards the a-file (White +7, Black -9), then towards the h-file.
-    n = pawn_captures(out, n, pawn_capture_a(side, pawns) & (enemy | p.ep), side == WHITE ? 7 : -9,
-                      p.ep, last_rank);
-    n = pawn_captures(out, n, pawn_capture_h(side, pawns) & (enemy | p.ep), side == WHITE ? 9 : -7,
-                      p.ep, last_rank);
+    n = emit_pawn(out, n, pawn_capture_a(side, pawns) & (enemy | p.ep), side == WHITE ? 7 : -9,
+                  p.ep, last_rank);
+    n = emit_pawn(out, n, pawn_capture_h(side, pawns) & (enemy | p.ep), side == WHITE ? 9 : -7,
+                  p.ep, last_rank);
     Bitboard promo = pawn_forward(side, pawns & rel_rank[side][6]) & ~occ;
-    n = pawn_captures(out, n, promo, side == WHITE ? 8 : -8, 0, last_rank);
+    n = emit_pawn(out, n, promo, side == WHITE ? 8 : -8, 0, last_rank);
 
     Bitboard b = own[KNIGHT];
     while (b) {
         int from = pop_lowest(b);
-        n = emit(out, n, from, knight_mask[from] & enemy);
+        n = emit_from(out, n, from, knight_mask[from] & enemy);
     }
     n = slider_moves(out, n, own[BISHOP] | own[QUEEN], LINE_DIAG, LINE_ANTI, occ, enemy);
     n = slider_moves(out, n, own[ROOK] | own[QUEEN], LINE_FILE, LINE_RANK, occ, enemy);
     b = own[KING];
     while (b) {
         int from = pop_lowest(b);
-        n = emit(out, n, from, king_mask[from] & enemy);
+        n = emit_from(out, n, from, king_mask[from] & enemy);
     }
     return n;
 }
@@ -79,7 +63,7 @@ int gen_knight_quiets(const Position& p, int side, Move* out) {
     int n = 0;
     while (b) {
         int from = pop_lowest(b);
-        n = emit(out, n, from, knight_mask[from] & empty);
+        n = emit_from(out, n, from, knight_mask[from] & empty);
     }
     return n;
 }
@@ -105,7 +89,7 @@ int gen_king_quiets(const Position& p, int side, Move* out) {
     int n = 0;
     while (b) {
         int from = pop_lowest(b);
-        n = emit(out, n, from, king_mask[from] & empty);
+        n = emit_from(out, n, from, king_mask[from] & empty);
     }
     return n;
 }

@@ -5,17 +5,13 @@
 
 #include "board/general/tables.h"
 #include "board/move.h"
+#include "gen/emit.h"
 
 namespace gen {
 
 using namespace board;
 
 namespace {
-
-inline int emit_to(Move* out, int n, Bitboard froms, int to, int type = 0) {
-    while (froms) out[n++] = make_code(pop_lowest(froms), to, type);
-    return n;
-}
 
 // Sliders of the set that see s along lines (whole-board lines) with a clear path.
 inline Bitboard clear_on(Bitboard sliders, Bitboard lines, int s, Bitboard occ) {

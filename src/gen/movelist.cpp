@@ -8,34 +8,17 @@
 #include "board/attacks.h"
 #include "board/general/tables.h"
 #include "board/move.h"
+#include "gen/emit.h"
 
 namespace gen {
 
 using namespace board;
-
-// Writes one move per target square of `targets`; the from-square is the target
-// minus `delta`.
-static int emit_shifted(Bitboard targets, int delta, int type, Move* out) {
-    int n = 0;
-    while (targets) {
-        int to = pop_lowest(targets);
-        out[n++] = make_code(to - delta, to, type);
-    }
-    return n;
-}
 
 // The four promotions of one pawn move, queen first.
 static int emit_promotions(int from, int to, Move* out) {
     for (int type = MT_PROMO_Q; type <= MT_PROMO_B; ++type)
         out[type - MT_PROMO_Q] = make_code(from, to, type);
     return 4;
-}
-
-// Moves of a piece on `from` to every square of `targets`.
-static int emit_from(int from, Bitboard targets, Move* out) {
-    int n = 0;
-    while (targets) out[n++] = make_code(from, pop_lowest(targets));
-    return n;
 }
 
 int gen_promotions(const Position& p, int side, Move* out) {
@@ -103,21 +86,21 @@ int gen_pawn_captures(const Position& p, int side, Move* out) {
 
 int gen_pushes(const Position& p, int side, Move* out) {
     Bitboard pawns = p.pieces[side][PAWN] & ~rel_rank[side][6];
-    return emit_shifted(pawn_forward(side, pawns) & ~occupied(p), side == WHITE ? 8 : -8, MT_NORMAL,
-                        out);
+    return emit_pawn(out, 0, pawn_forward(side, pawns) & ~occupied(p), side == WHITE ? 8 : -8);
 }
 
 int gen_double_pushes(const Position& p, int side, Move* out) {
     Bitboard empty = ~occupied(p);
     Bitboard one = pawn_forward(side, p.pieces[side][PAWN] & rel_rank[side][1]) & empty;
-    return emit_shifted(pawn_forward(side, one) & empty, side == WHITE ? 16 : -16, MT_DOUBLE, out);
+    return emit_pawn(out, 0, pawn_forward(side, one) & empty, side == WHITE ? 16 : -16, 0, 0,
+                     MT_DOUBLE);
 }
 
 int gen_knight_moves(const Position& p, int side, Move* out) {
     int n = 0;
     for (Bitboard b = p.pieces[side][KNIGHT]; b;) {
         int from = pop_lowest(b);
-        n += emit_from(from, knight_mask[from] & ~p.pieces[side][0], out + n);
+        n = emit_from(out, n, from, knight_mask[from] & ~p.pieces[side][0]);
     }
     return n;
 }
@@ -126,7 +109,7 @@ int gen_king_moves(const Position& p, int side, Move* out) {
     int n = 0;
     for (Bitboard b = p.pieces[side][KING]; b;) {
         int from = pop_lowest(b);
-        n += emit_from(from, king_mask[from] & ~p.pieces[side][0], out + n);
+        n = emit_from(out, n, from, king_mask[from] & ~p.pieces[side][0]);
     }
     return n;
 }
@@ -140,7 +123,7 @@ static int slider_moves(const Position& p, int side, Bitboard pieces, int first,
     while (pieces) {
         int from = pop_lowest(pieces);
         for (int k = first; k <= last; ++k)
-            n += emit_from(from, line_attack(k, from, occ) & ~own, out + n);
+            n = emit_from(out, n, from, line_attack(k, from, occ) & ~own);
     }
     return n;
 }

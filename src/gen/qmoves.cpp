@@ -6,6 +6,7 @@
 
 #include "board/general/tables.h"
 #include "board/move.h"
+#include "gen/emit.h"
 
 namespace gen {
 
@@ -13,24 +14,10 @@ using namespace board;
 
 namespace {
 
-inline int emit(Move* out, int n, int from, Bitboard targets, int type = 0) {
-    while (targets) out[n++] = make_code(from, pop_lowest(targets), type);
-    return n;
-}
-
-inline int pawn_moves(Move* out, int n, Bitboard targets, int delta, Bitboard ep,
-                      Bitboard last_rank, int type = MT_NORMAL) {
-    while (targets) {
-        int to = pop_lowest(targets);
-        int t = (bit(to) & ep) ? MT_EP : (bit(to) & last_rank) ? MT_PROMO_Q : type;
-        out[n++] = make_code(to - delta, to, t);
-    }
-    return n;
-}
-
 // Line attacks of a slider, kind by kind, each kind's targets filtered by keep.
 inline int slide(Move* out, int n, int from, int first, int last, Bitboard occ, Bitboard keep) {
-    for (int k = first; k <= last; ++k) n = emit(out, n, from, line_attack(k, from, occ) & keep);
+    for (int k = first; k <= last; ++k)
+        n = emit_from(out, n, from, line_attack(k, from, occ) & keep);
     return n;
 }
 
@@ -58,35 +45,35 @@ int gen_qmoves(const Position& p, Move* out) {
     int n = 0;
 
     // 1. Pawn captures, towards the a-file and then towards the h-file.
-    n = pawn_moves(out, n, pawn_capture_a(side, pawns) & (enemy | p.ep), side == WHITE ? 7 : -9,
-                   p.ep, last_rank);
-    n = pawn_moves(out, n, pawn_capture_h(side, pawns) & (enemy | p.ep), side == WHITE ? 9 : -7,
-                   p.ep, last_rank);
+    n = emit_pawn(out, n, pawn_capture_a(side, pawns) & (enemy | p.ep), side == WHITE ? 7 : -9,
+                  p.ep, last_rank);
+    n = emit_pawn(out, n, pawn_capture_h(side, pawns) & (enemy | p.ep), side == WHITE ? 9 : -7,
+                  p.ep, last_rank);
 
     // 2-3. Pushes onto the squares from which a pawn hits the king.
     const Bitboard checking = pawn_attacks(side ^ 1, bit(k)) & empty;
-    n = pawn_moves(out, n, checking & pawn_forward(side, pawns), up, 0, 0);
-    n = pawn_moves(out, n,
-                   checking & rel_rank[side][3] &
-                       pawn_forward(side, pawn_forward(side, pawns) & empty),
-                   2 * up, 0, 0, MT_DOUBLE);
+    n = emit_pawn(out, n, checking & pawn_forward(side, pawns), up, 0, 0);
+    n = emit_pawn(out, n,
+                  checking & rel_rank[side][3] &
+                      pawn_forward(side, pawn_forward(side, pawns) & empty),
+                  2 * up, 0, 0, MT_DOUBLE);
 
     // 4. Pawns that may be masking one of our sliders.
     if (discover) {
         Bitboard single = pawn_forward(side, pawns & L & ~seventh) & empty;
-        n = pawn_moves(out, n, single, up, 0, 0);
+        n = emit_pawn(out, n, single, up, 0, 0);
         Bitboard twice = pawn_forward(side, single & rel_rank[side][2]) & empty;
-        n = pawn_moves(out, n, twice, 2 * up, 0, 0, MT_DOUBLE);
+        n = emit_pawn(out, n, twice, 2 * up, 0, 0, MT_DOUBLE);
     }
 
     // 5. Promotions without capture.
-    n = pawn_moves(out, n, pawn_forward(side, pawns & seventh) & empty, up, 0, last_rank);
+    n = emit_pawn(out, n, pawn_forward(side, pawns & seventh) & empty, up, 0, last_rank);
 
     Bitboard b = own[KNIGHT];
     while (b) {
         int from = pop_lowest(b);
         Bitboard keep = (discover && (bit(from) & L)) ? ~own[0] : (N | enemy);
-        n = emit(out, n, from, knight_mask[from] & keep);
+        n = emit_from(out, n, from, knight_mask[from] & keep);
     }
     b = own[QUEEN];
     while (b) n = slide(out, n, pop_lowest(b), LINE_DIAG, LINE_RANK, occ, (L | enemy) & ~own[0]);
@@ -107,7 +94,7 @@ int gen_qmoves(const Position& p, Move* out) {
         int from = pop_lowest(b);
         const Bitboard border = rank_mask[0] | rank_mask[7] | file_mask[0] | file_mask[7];
         Bitboard keep = (discover && !(bit(from) & border)) ? ~own[0] : enemy;
-        n = emit(out, n, from, king_mask[from] & keep);
+        n = emit_from(out, n, from, king_mask[from] & keep);
     }
     return n;
 }

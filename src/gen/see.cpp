@@ -6,7 +6,6 @@
 
 #include "board/general/tables.h"
 #include "board/move.h"
-#include "gen/piece_at.h"
 
 namespace gen {
 
@@ -46,8 +45,8 @@ int next_capturer(const Position& p, int y, Bitboard att, Bitboard occ, int s, i
 
 int exchange(const Position& p, int from, int to, int side, const int* start) {
     const int S = side, T = side ^ 1;
-    int victim = from == to ? 0 : piece_at(p, T, to);
-    int mover = piece_at(p, S, from);
+    int victim = from == to ? 0 : piece_on(p, T, to);
+    int mover = piece_on(p, S, from);
     int gain = start[victim];
     int on = start[mover];
 

@@ -11,7 +11,6 @@
 #include "gen/captures.h"
 #include "gen/evasions.h"
 #include "gen/movelist.h"
-#include "gen/piece_at.h"
 #include "gen/qmoves.h"
 #include "gen/see.h"
 #include "search/history.h"
@@ -75,7 +74,7 @@ int add_underpromotions(int32_t* list, int n) {
 }
 
 inline int capture_key(const Position& p, int side, Move m) {
-    return 16 * piece_at(p, side ^ 1, move_to(m)) - 2 * piece_at(p, side, move_from(m));
+    return 16 * piece_on(p, side ^ 1, move_to(m)) - 2 * piece_on(p, side, move_from(m));
 }
 
 void key_captures(MoveGen& g) {
@@ -107,7 +106,7 @@ void key_tactical(MoveGen& g, bool killers) {
             key = KEY_HASH;
         else if (type >= MT_PROMO_Q)
             key = KEY_PROMOTION;
-        else if (piece_at(p, side ^ 1, move_to(m)))
+        else if (piece_on(p, side ^ 1, move_to(m)))
             key = capture_key(p, side, m);
         else if (killers && m == g.killer1)
             key = 2;
@@ -123,7 +122,7 @@ void key_quiets(MoveGen& g, int base) {
     const int side = p.ctm & 1;
     for (int i = base; i < g.end; ++i) {
         Move m = g.list[i];
-        int piece = piece_at(p, side, move_from(m));
+        int piece = piece_on(p, side, move_from(m));
         if (!piece) piece = NO_PIECE;
         uint64_t h = search::hits[side][piece][move_to(m)];
         uint64_t miss = search::misses[side][piece][move_to(m)];

@@ -6,6 +6,7 @@
 #include "board/position.h"
 #include "search/history.h"
 #include "search/root.h"
+#include "search/tt.h"
 
 namespace search {
 
@@ -46,12 +47,16 @@ inline bool make_legal(const board::Position& p, board::Position& c, board::Move
     return true;
 }
 
-// pv = m followed by line, at most 63 moves, always terminated.
-inline void set_line(board::Move* pv, board::Move m, const board::Move* line) {
-    pv[0] = m;
-    int i = 0;
-    for (; i < PV_LENGTH - 2 && line[i]; i++) pv[i + 1] = line[i];
-    pv[i + 1] = 0;
+using board::set_line;
+
+// Stores the result of a zero-window node: a lower bound with its refuting move
+// when it failed high, else an upper bound without a move.
+inline void store_bound(const board::Position& p, int depth, int best, int beta, int ply,
+                        board::Move refutation) {
+    if (best >= beta)
+        tt_store(tt, p.key, depth, score_to_tt(best, ply), 2, refutation);
+    else
+        tt_store(tt, p.key, depth, score_to_tt(best, ply), 1, 0);
 }
 
 // Move-ordering memory of a cutoff by m at a node: an evasion killer in check,

@@ -101,11 +101,7 @@ int qsearch(board::Position& p, int alpha, int beta, int qdepth, int ply, board:
     if (abort_search) return 0;
     if (legal == 0) best = ply - MATE_SCORE;
     if (zero_window) {
-        int store_depth = qdepth == 0 ? 0 : -2;
-        if (best >= beta)
-            tt_store(tt, p.key, store_depth, score_to_tt(best, ply), 2, pv[0]);
-        else
-            tt_store(tt, p.key, store_depth, score_to_tt(best, ply), 1, 0);
+        store_bound(p, qdepth == 0 ? 0 : -2, best, beta, ply, pv[0]);
     }
     return best;
 }

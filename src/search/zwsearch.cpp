@@ -179,10 +179,7 @@ int zw_search(board::Position& p, int beta, int depth, int ply, board::Move* pv,
     if (abort_search) return 0;
     if (legal == 0) best = p.incheck ? ply - MATE_SCORE : 0;
     if (excluded) return best;
-    if (best >= beta)
-        tt_store(tt, p.key, depth, score_to_tt(best, ply), 2, pv[0]);
-    else
-        tt_store(tt, p.key, depth, score_to_tt(best, ply), 1, 0);
+    store_bound(p, depth, best, beta, ply, pv[0]);
     return best;
 }
 

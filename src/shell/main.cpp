@@ -4,14 +4,12 @@
 #include <cstdlib>
 
 #include "board/general/tables.h"
-#include "board/keys.h"
 #include "book/book.h"
-#include "eval/endgame.h"
-#include "eval/params.h"
 #include "search/tt.h"
 #include "shell/commandline.h"
 #include "shell/input.h"
 #include "shell/services.h"
+#include "shell/startup.h"
 #include "shell/uci.h"
 
 namespace {
@@ -43,10 +41,7 @@ int main(int argc, char** argv) {
         if (shell::log_file) setbuf(shell::log_file, nullptr);
     }
 
-    board::init_keys();
-    eval::init_kpk();
-    eval::set_default_params();
-    eval::build_eval_tables();
+    shell::init_keys_and_evaluation();
     fprintf(stderr, "Orlo Version %s\n", shell::version_text);
 
     if (shell::settings.report) return book::book_report("orlo.book") == 0 ? 0 : -1;

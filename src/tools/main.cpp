@@ -4,9 +4,7 @@
 #include <cstring>
 
 #include "board/general/tables.h"
-#include "board/keys.h"
-#include "eval/endgame.h"
-#include "eval/params.h"
+#include "shell/startup.h"
 #include "tools/commands.h"
 
 namespace {
@@ -50,10 +48,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     board::init_tables();
-    board::init_keys();
-    eval::init_kpk();
-    eval::set_default_params();
-    eval::build_eval_tables();
+    shell::init_keys_and_evaluation();
     for (const Subcommand& c : subcommands)
         if (strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
     fprintf(stderr, "orlo-tools: unknown subcommand %s\n", argv[1]);

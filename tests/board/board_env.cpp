@@ -4,16 +4,12 @@
 #include "board/general/tables.h"
 #include "board/keys.h"
 #include "eval/params.h"
+#include "support/engine.h"
 
 namespace {
 
 struct BoardEnvironment : ::testing::Environment {
-    void SetUp() override {
-        board::init_tables();
-        board::init_keys();
-        eval::set_default_params();
-        eval::build_eval_tables();
-    }
+    void SetUp() override { test_support::init_engine(); }
 };
 
 const auto* const board_environment = ::testing::AddGlobalTestEnvironment(new BoardEnvironment);

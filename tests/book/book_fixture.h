@@ -16,18 +16,12 @@
 #include "eval/endgame.h"
 #include "eval/params.h"
 #include "search/history.h"
+#include "support/engine.h"
 
 namespace book_test {
 
 inline void init_engine() {
-    static bool done = false;
-    if (done) return;
-    board::init_tables();
-    board::init_keys();
-    eval::init_kpk();
-    eval::set_default_params();
-    eval::build_eval_tables();
-    done = true;
+    test_support::init_engine();
 }
 
 // The position after a line of moves from the start position.

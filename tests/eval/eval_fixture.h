@@ -13,18 +13,12 @@
 #include "eval/evaluate.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
+#include "support/engine.h"
 
 namespace evaltest {
 
 inline void init_once() {
-    static bool done = false;
-    if (done) return;
-    board::init_tables();
-    board::init_keys();
-    eval::init_kpk();
-    eval::set_default_params();
-    eval::build_eval_tables();
-    done = true;
+    test_support::init_engine();
 }
 
 inline board::Position from_fen(const char* fen) {

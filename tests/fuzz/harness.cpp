@@ -16,6 +16,7 @@
 #include "search/driver.h"
 #include "search/tt.h"
 #include "shell/input.h"
+#include "shell/startup.h"
 #include "shell/uci.h"
 
 namespace {
@@ -51,10 +52,7 @@ void start_engine() {
     if (!freopen(out, "w+", stdout)) abort();
     unlink(out);
     board::init_tables();
-    board::init_keys();
-    eval::init_kpk();
-    eval::set_default_params();
-    eval::build_eval_tables();
+    shell::init_keys_and_evaluation();
     shell::hash_size = 1;
     if (!search::tt_alloc(search::tt, 1)) abort();
     search::tt_clear(search::tt);

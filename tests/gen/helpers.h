@@ -11,15 +11,12 @@
 #include "board/keys.h"
 #include "board/move.h"
 #include "board/position.h"
+#include "support/engine.h"
 
 namespace testutil {
 
 inline void init_once() {
-    static bool done = false;
-    if (done) return;
-    board::init_tables();
-    board::init_keys();
-    done = true;
+    test_support::init_engine();
 }
 
 inline board::Position fen(const char* text) {

@@ -20,6 +20,8 @@
 #include "search/tt.h"
 #include "shell/services.h"
 #include "shell/uci.h"
+#include "support/capture.h"
+#include "support/engine.h"
 
 namespace search_test {
 
@@ -27,11 +29,7 @@ inline void init_engine_once() {
     static bool done = false;
     if (done) return;
     done = true;
-    board::init_tables();
-    board::init_keys();
-    eval::init_kpk();
-    eval::set_default_params();
-    eval::build_eval_tables();
+    test_support::init_engine();
     search::tt_alloc(search::tt, 16);
     // A test process has no front end: an end of input would end it.
     search::poll_input = 0;
@@ -73,24 +71,7 @@ inline void fresh_state() {
     search::tt_clear(search::tt);
 }
 
-// Runs f with standard output sent to a temporary file; returns what it wrote.
-template <class F> std::string capture_stdout(F&& f) {
-    fflush(stdout);
-    FILE* tmp = tmpfile();
-    int saved = dup(1);
-    dup2(fileno(tmp), 1);
-    f();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::string text;
-    rewind(tmp);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, tmp)) > 0) text.append(buf, n);
-    fclose(tmp);
-    return text;
-}
+using test_support::capture_stdout;
 
 inline std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
 #include "shell/commandline.h"
 #include "shell/services.h"
+#include "support/capture.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ int parse(const std::vector<std::string>& args, std::string& err,
     for (std::string& a : keep) argv.push_back(a.data());
     argv.push_back(nullptr);
     int r = 0;
-    err = shell_test::capture_stderr(
+    err = test_support::capture_stderr(
         [&] { r = shell::parse_command_line(int(argv.size()) - 1, argv.data(), table); });
     return r;
 }
@@ -107,7 +107,7 @@ TEST_F(CommandLine, TableKindsDecideWhatIsTaken) {
 }
 
 TEST(Usage, ListsTheAdvertisedOptions) {
-    std::string text = shell_test::capture_stderr([] { shell::print_usage("./orlo"); });
+    std::string text = test_support::capture_stderr([] { shell::print_usage("./orlo"); });
     EXPECT_EQ(text, "\nusage: ./orlo {options} \n\n"
                     "  -log FILE      log file name\n"
                     "  -cpu {0|1}     cpu time?\n"

@@ -8,7 +8,6 @@
 #include "board/general/tables.h"
 #include "board/keys.h"
 #include "board/position.h"
-#include "capture.h"
 #include "eval/endgame.h"
 #include "eval/params.h"
 #include "search/driver.h"
@@ -16,6 +15,8 @@
 #include "shell/input.h"
 #include "shell/services.h"
 #include "shell/uci.h"
+#include "support/capture.h"
+#include "support/engine.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ const char* const start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -
 
 // Executes every line of text; returns standard output.
 std::string run(const std::string& text) {
-    std::string out = shell_test::capture_stdout([&] {
+    std::string out = test_support::capture_stdout([&] {
         shell::input_set_text(text.c_str());
         while (!shell::input_closed()) shell::uci_poll();
     });
@@ -39,13 +40,7 @@ std::string game_fen() {
 
 class Uci : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        board::init_tables();
-        board::init_keys();
-        eval::init_kpk();
-        eval::set_default_params();
-        eval::build_eval_tables();
-    }
+    static void SetUpTestSuite() { test_support::init_engine(); }
     void SetUp() override {
         shell::game_set_up = 0;
         shell::game_ply = 0;
@@ -80,7 +75,7 @@ TEST_F(Uci, IdentifiesWithTheDefaultHashSize) {
 
 TEST_F(Uci, UnknownWordsEchoOnStandardErrorAndQuietCommandsSayNothing) {
     std::string out;
-    std::string err = shell_test::capture_stderr([&] { out = run("debug on\nGo\n"); });
+    std::string err = test_support::capture_stderr([&] { out = run("debug on\nGo\n"); });
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "UCI_debug      =  0x00f49a52c,\nUCI_Go         =  0x0005973db,\n");
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace shell_test {
+namespace test_support {
 
 template <class F> std::string capture_fd(int fd, F&& f) {
     fflush(stdout);
@@ -34,4 +34,4 @@ template <class F> std::string capture_stderr(F&& f) {
     return capture_fd(2, f);
 }
 
-} // namespace shell_test
+} // namespace test_support
