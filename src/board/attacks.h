@@ -10,7 +10,5 @@ Bitboard attacks_of(const Position& p, int side);
 bool king_attacked(const Position& p, int side);
 // The same answer, directly from the king square: the cheap test of the search.
 int in_check(const Position& p, int side);
-// Is a move from outside the generators (hash, killer) pseudo-legal here?
-int move_valid(const Position& p, Move m);
 
 } // namespace board

@@ -4,7 +4,7 @@
 
 #include "board/move.h"
 #include "board/position.h"
-#include "shell/services.h"
+#include "core/log.h"
 
 namespace board {
 
@@ -45,10 +45,10 @@ static void format_dump(const Position& p, char* out, int size) {
 }
 
 void dump_position(const Position& p) {
-    if (!shell::log_file) return;
+    if (!core::log_file) return;
     char text[512];
     format_dump(p, text, sizeof text);
-    shell::log_write("%s", text);
+    core::log_write("%s", text);
 }
 
 void print_position(const Position& p) {

@@ -6,17 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/attacks.h"
 #include "board/keys.h"
-#include "eval/params.h"
-#include "gen/movelist.h"
-#include "shell/services.h"
+#include "board/psq.h"
+#include "core/log.h"
 
 namespace board {
 
 const int phase_weight[8] = {0, 0, 0, 1, 2, 6, 0, 0};
-uint64_t node_count = 0;
-char best_text[8] = "0000";
 
 // Piece type a promotion type turns the pawn into: queen, knight, rook, bishop.
 static const int promo_piece[8] = {0, 0, 0, 0, QUEEN, KNIGHT, ROOK, BISHOP};
@@ -41,12 +37,10 @@ static void gen_assert_failed(const char* condition) {
 }
 
 int make_move(const Position& p, Position& next, Move m) {
-    using eval::pst;
     const int side = p.ctm & 1, opp = side ^ 1;
     const int from = move_from(m), to = move_to(m), type = move_type(m);
 
     next = p;
-    ++node_count;
     next.mover = 0;
     next.prev = &p;
     next.last = m;
@@ -65,7 +59,7 @@ int make_move(const Position& p, Position& next, Move m) {
     if (t == NONE) {
         char text[8];
         move_to_text(m, text);
-        shell::log_write("\n ILLEGAL MOVE IN SEARCH\n  move in question: %s", text);
+        core::log_write("\n ILLEGAL MOVE IN SEARCH\n  move in question: %s", text);
         dump_position(p);
         // Nothing moves: next is left as the copy with the turn passed, as after a
         // null move but with `last` naming the refused move.  Its keys still match
@@ -78,7 +72,7 @@ int make_move(const Position& p, Position& next, Move m) {
     next.mover = t;
     next.key ^= piece_keys[side][t][from] ^ piece_keys[side][t][to];
     next.pkey ^= pawn_keys[side][t][from] ^ pawn_keys[side][t][to];
-    next.psq = eval::ps_sub(eval::ps_add(next.psq, pst[side][t][to]), pst[side][t][from]);
+    next.psq = ps_sub(ps_add(next.psq, pst[side][t][to]), pst[side][t][from]);
     next.pieces[side][t] ^= fromto;
     next.pieces[side][0] ^= fromto;
     next.key ^= castle_term(next.moved);
@@ -89,8 +83,7 @@ int make_move(const Position& p, Position& next, Move m) {
         int rook_to = (from + to) / 2;
         Bitboard rook = bit(rook_from) | bit(rook_to);
         next.key ^= piece_keys[side][ROOK][rook_to] ^ piece_keys[side][ROOK][rook_from];
-        next.psq = eval::ps_sub(eval::ps_add(next.psq, pst[side][ROOK][rook_to]),
-                                pst[side][ROOK][rook_from]);
+        next.psq = ps_sub(ps_add(next.psq, pst[side][ROOK][rook_to]), pst[side][ROOK][rook_from]);
         next.pieces[side][ROOK] ^= rook;
         next.pieces[side][0] ^= rook;
         next.moved |= rook;
@@ -104,11 +97,11 @@ int make_move(const Position& p, Position& next, Move m) {
         int pp = promo_piece[type];
         next.key ^= piece_keys[side][PAWN][to];
         next.pkey ^= pawn_keys[side][PAWN][to];
-        next.psq = eval::ps_sub(next.psq, pst[side][PAWN][to]);
+        next.psq = ps_sub(next.psq, pst[side][PAWN][to]);
         next.pieces[side][PAWN] &= ~bit(to);
         next.pieces[side][pp] |= bit(to);
         next.key ^= piece_keys[side][pp][to];
-        next.psq = eval::ps_add(next.psq, pst[side][pp][to]);
+        next.psq = ps_add(next.psq, pst[side][pp][to]);
         next.phase += phase_weight[pp];
     } else if (type == MT_EP) {
         int victim = (from & 56) | (to & 7);
@@ -116,7 +109,7 @@ int make_move(const Position& p, Position& next, Move m) {
         next.pkey ^= pawn_keys[opp][PAWN][victim];
         next.pieces[opp][PAWN] &= ~bit(victim);
         next.pieces[opp][0] &= ~bit(victim);
-        next.psq = eval::ps_sub(next.psq, pst[opp][PAWN][victim]);
+        next.psq = ps_sub(next.psq, pst[opp][PAWN][victim]);
         next.ctm += 1;
         return 1;
     } else if (type == MT_DOUBLE) {
@@ -132,10 +125,10 @@ int make_move(const Position& p, Position& next, Move m) {
     if (p.pieces[opp][0] & bit(to)) {
         int v = piece_on(p, opp, to);
         if (v == NONE) gen_assert_failed("ty != 7");
-        if (v == KING) shell::log_write("ERROR: king capture here\n");
+        if (v == KING) core::log_write("ERROR: king capture here\n");
         next.key ^= piece_keys[opp][v][to];
         next.pkey ^= pawn_keys[opp][v][to];
-        next.psq = eval::ps_sub(next.psq, pst[opp][v][to]);
+        next.psq = ps_sub(next.psq, pst[opp][v][to]);
         next.phase -= phase_weight[v];
         next.pieces[opp][v] &= ~bit(to);
         next.pieces[opp][0] &= ~bit(to);
@@ -144,38 +137,11 @@ int make_move(const Position& p, Position& next, Move m) {
     return 1;
 }
 
-static bool same_text(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        char x = *a, y = *b;
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-        if (!x) return true;
-    }
-}
-
-int text_to_move(const Position& p, Position& next, const char* text) {
-    // The position may come straight from a FEN text, so the list has room for any board.
-    Move list[gen::MAX_LIST_ANY_BOARD];
-    int n = gen::gen_all(p, list);
-    char t[8];
-    for (int i = 0; i < n; ++i) {
-        move_to_text(list[i], t);
-        if (!same_text(t, text)) continue;
-        make_move(p, next, list[i]);
-        next.incheck = king_attacked(next, next.ctm & 1) ? 1 : 0;
-        return 1;
-    }
-    return 0;
-}
-
 void pv_to_text(const Move* line, char* out) {
     out[0] = '\0';
-    strcpy(best_text, "ZZZZ");
     char* o = out;
     for (int i = 0; i < 64 && line[i]; ++i) {
         move_to_text(line[i], o);
-        if (i == 0) strcpy(best_text, o);
         o += strlen(o);
         *o++ = ' ';
         *o = '\0';

@@ -34,17 +34,12 @@ constexpr Move make_code(int from, int to, int type = 0) {
 // Material phase weight by piece type: bishop 1, rook 2, queen 6.
 extern const int phase_weight[8];
 
-// Moves made by the search: make_move adds 1 per call, the null move included.
-extern uint64_t node_count;
-
 // Coordinate text ("e2e4", "e7e8q"); 0 is "null".  At most 5 characters.
 void move_to_text(Move m, char* out);
 // Writes the position after m (0 = null move) into next; always returns 1.
 int make_move(const Position& p, Position& next, Move m);
-// Makes the move of p whose text matches (ignoring case); 0 when none matches.
-int text_to_move(const Position& p, Position& next, const char* text);
 // Writes the moves of a zero-terminated line (at most 64), each followed by a
-// blank, and sets best_text to the first one ("ZZZZ" for an empty line).
+// blank; an empty line gives an empty text.
 void pv_to_text(const Move* line, char* out);
 
 // line = m followed by the moves of tail (up to its 0), at most 63 moves in all,
@@ -55,8 +50,5 @@ inline void set_line(Move* line, Move m, const Move* tail) {
     for (; i < 62 && tail[i]; i++) line[i + 1] = tail[i];
     line[i + 1] = 0;
 }
-
-// The move printed by `bestmove`; "0000" until the first search.
-extern char best_text[8];
 
 } // namespace board

@@ -36,8 +36,6 @@ struct Position {
     Move last;             // move that produced the record, 0 for null / set-up
     int32_t mover;         // piece type that made `last`, 0 after a null move
     const Position* prev;  // record this one was made from, null when set up from FEN
-    double reduction;      // search scratch: late-move reduction chosen for `last`
-    int16_t reduced;       // search scratch: 1 while examined at reduced depth
 };
 
 inline int side_to_move(const Position& p) {

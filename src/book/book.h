@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/worker.h"
 
 namespace book {
 
@@ -86,12 +87,14 @@ constexpr int BUILD_LAST_LIMIT = 70;     // last ply limit of a build
 int book_build(const char* path, int budget, int last_limit);
 // Searches the first unsearched book position below p (best lines first) that
 // is fewer than limit plies from the start and enters its children.  1 when it
-// expanded a position, else 0.
-int book_expand(Book& b, board::Position& p, int limit, int budget);
-// Node-limited iterative deepening of p (budget x 600,000 nodes).  The polls of
-// the search leave standard input alone while it runs.  candidates 0:
-// out receives the principal variation (64 moves); candidates 1: out receives
-// the candidate list (at most 8 moves, zero-terminated; 64 moves of room).
-int book_search(board::Position& p, int budget, int candidates, board::Move* out);
+// expanded a position, else 0.  w is the builder's search state, kept from
+// search to search.
+int book_expand(search::Worker& w, Book& b, board::Position& p, int limit, int budget);
+// Node-limited iterative deepening of p on w (no new iteration after budget x
+// 600,000 nodes).  candidates 0: out receives the principal variation (64
+// moves); candidates 1: out receives the candidate list (at most 8 moves,
+// zero-terminated; 64 moves of room).
+int book_search(search::Worker& w, board::Position& p, int budget, int candidates,
+                board::Move* out);
 
 } // namespace book

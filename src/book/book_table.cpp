@@ -7,7 +7,8 @@
 #include "board/attacks.h"
 #include "board/move.h"
 #include "book/book.h"
-#include "shell/services.h"
+#include "core/text.h"
+#include "gen/movetext.h"
 
 namespace book {
 
@@ -101,7 +102,7 @@ int book_add_line(Book& b, const char* text) {
         return -1;
     }
     memcpy(line_text, text, len + 1);
-    int n = shell::split_words(line_text, line_words, MAX_LINE_MOVES + 1);
+    int n = core::split_words(line_text, line_words, MAX_LINE_MOVES + 1);
     if (n > MAX_LINE_MOVES) {
         fprintf(stderr, "book: a line holds at most %d moves\n", MAX_LINE_MOVES);
         return -1;
@@ -112,7 +113,7 @@ int book_add_line(Book& b, const char* text) {
     for (int i = 0; i < n; ++i) {
         const board::Position& p = line_pos[i];
         board::Position& next = line_pos[i + 1];
-        if (!board::text_to_move(p, next, line_words[i]) ||
+        if (!gen::text_to_move(p, next, line_words[i]) ||
             board::in_check(next, board::side_to_move(p))) {
             fprintf(stderr, "book: \"%s\" is not a legal move after %d moves of the line\n",
                     line_words[i], i);

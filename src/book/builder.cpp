@@ -7,12 +7,11 @@
 #include "board/attacks.h"
 #include "board/move.h"
 #include "book/book.h"
+#include "core/clock.h"
+#include "core/exchange_sort.h"
 #include "gen/staged.h"
 #include "search/driver.h"
-#include "search/root.h"
-#include "search/tt.h"
-#include "shell/services.h"
-#include "shell/uci.h"
+#include "search/signals.h"
 
 namespace book {
 
@@ -21,12 +20,9 @@ namespace {
 constexpr int CANDIDATE_MARGIN = 6;
 constexpr int DECIDED_SCORE = 130; // beyond this only the best reply is entered
 constexpr int CANDIDATE_CHILDREN = 4;
-constexpr int LAST_ROOT_DEPTH = 191;
+constexpr int LAST_ITERATION = 95; // depth 191 in half-plies
 constexpr int UNSCORED = -99999;
-
-// Plays the role of the driver's first-search flag for the builder's searches:
-// history and table start fresh once, then carry over from search to search.
-int builder_first_search = 1;
+constexpr double NO_TIME_LIMIT = 9999999.0;
 
 // The moves from the set-up position to p, each "%-6s", in the order played.
 void path_text(const board::Position& p, char* out, size_t room) {
@@ -52,37 +48,27 @@ void enter_child(Book& b, const board::Position& p, board::Move m) {
 
 } // namespace
 
-int book_search(board::Position& p, int budget, int candidates, board::Move* out) {
-    search::begin_search(p, builder_first_search);
-    // Only the node budget ends a builder search: the hard limit lies far ahead
-    // on the clock that the polls read (CPU or wall clock, as the cpu setting
-    // says), and the polls leave the input alone, since the builder takes no
-    // commands.
-    const double start = shell::now_seconds(shell::settings.cpu);
-    shell::pondering = 0;
-    search::quiet_root = 1;
-    const int saved_poll_input = search::poll_input;
-    search::poll_input = 0;
-    search::start_time = start;
-    search::hard_limit = start + 9999999.0;
-    search::soft_easy = search::soft_stable = search::soft_changed = search::hard_limit;
-    const uint64_t limit = uint64_t(budget) * 600000ull;
-
-    out[0] = 0;
-    int score = 0;
-    for (int depth = 3;; depth += 2) {
-        score = candidates
-                    ? search::candidate_root_search(p, depth, -32001, 32001, out, CANDIDATE_MARGIN)
-                    : search::root_search(p, depth, -32001, 32001, out);
-        if (score > 31799 || score < -31799 || depth >= LAST_ROOT_DEPTH ||
-            board::node_count >= limit)
-            break;
-    }
-    search::poll_input = saved_poll_input;
-    return score;
+int book_search(search::Worker& w, board::Position& p, int budget, int candidates,
+                board::Move* out) {
+    // Only the node budget ends a builder search, between its iterations; the
+    // worker's history and the table carry over from search to search.
+    search::SearchLimits limits;
+    limits.depth = LAST_ITERATION;
+    limits.budget = NO_TIME_LIMIT;
+    limits.hard_limit = NO_TIME_LIMIT;
+    limits.iteration_nodes = uint64_t(budget) * 600000ull;
+    if (candidates) limits.candidate_margin = CANDIDATE_MARGIN;
+    search::reset_signals(false);
+    search::SearchResult r;
+    search::think(w, p, limits, nullptr, r);
+    const board::Move* line = candidates ? r.candidates : r.pv;
+    int i = 0;
+    for (; i < 63 && line[i]; ++i) out[i] = line[i];
+    out[i] = 0;
+    return r.score;
 }
 
-int book_expand(Book& b, board::Position& p, int limit, int budget) {
+int book_expand(search::Worker& w, Book& b, board::Position& p, int limit, int budget) {
     if (p.ctm >= limit) return 0;
     const BookEntry* r = book_lookup(b, p.key);
     // A full table that lacks p could never record the result: searching p would
@@ -93,17 +79,17 @@ int book_expand(Book& b, board::Position& p, int limit, int budget) {
         path_text(p, path, sizeof path);
         printf("search: %s\n", path);
         fflush(stdout);
-        double t0 = shell::now_seconds(0);
+        double t0 = core::now_seconds(0);
 
         board::Move cand[64] = {};
         board::Move pv[64] = {};
-        book_search(p, budget, 1, cand);
-        int f = book_search(p, budget, 0, pv);
+        book_search(w, p, budget, 1, cand);
+        int f = book_search(w, p, budget, 0, pv);
         // The stored effort must stay above 0, or p would count as unsearched and
         // be searched again at once.
         book_store(b, p.key, f, budget < 1 ? 1 : budget > 65535 ? 65535 : budget, 1);
         fprintf(stderr, "limit %d  score %d  time %.1f s  line %s\n", limit, f,
-                shell::now_seconds(0) - t0, path[0] ? path : "(start position)");
+                core::now_seconds(0) - t0, path[0] ? path : "(start position)");
 
         // A position without moves (mate or stalemate) has no reply to enter.
         if (pv[0] == 0) return 1;
@@ -113,41 +99,33 @@ int book_expand(Book& b, board::Position& p, int limit, int budget) {
         return 1;
     }
 
-    // Children best first: searched ones by their stored score, the others after.
-    board::Move moves[256];
-    int values[256];
+    // Children best first: searched ones by their stored score, the others
+    // after.  The quiet moves come in the order of the searches' history, which
+    // decides among equal values.
+    struct Child {
+        board::Move move;
+        int value;
+    };
+    Child children[256];
     int n = 0;
     const int us = board::side_to_move(p);
     gen::MoveGen g;
-    gen::gen_init(p, g, gen::GEN_FULL, 0, 0, 0);
+    gen::gen_init(p, g, gen::GEN_FULL, 0, 0, 0, &w.history);
     board::Position c;
     while (board::Move m = gen::gen_next(g)) {
         board::make_move(p, c, m);
-        if (board::in_check(c, us)) {
-            --board::node_count;
-            continue;
-        }
+        if (board::in_check(c, us)) continue;
         const BookEntry* e = book_find(b, c.key);
-        moves[n] = m;
-        values[n] = e && e->searched != 0 && !on_path(c) ? -e->score : UNSCORED;
-        ++n;
+        children[n++] = {m, e && e->searched != 0 && !on_path(c) ? -e->score : UNSCORED};
     }
-    for (int i = 0; i < n - 1; ++i)
-        for (int j = i + 1; j < n; ++j)
-            if (values[j] > values[i]) {
-                int tv = values[i];
-                values[i] = values[j];
-                values[j] = tv;
-                board::Move tm = moves[i];
-                moves[i] = moves[j];
-                moves[j] = tm;
-            }
+    core::exchange_sort(children, n,
+                        [](const Child& x, const Child& y) { return x.value > y.value; });
     for (int i = 0; i < n; ++i) {
-        board::make_move(p, c, moves[i]);
+        board::make_move(p, c, children[i].move);
         // A position already on the path counts as not in the book: walking
         // into it again would only repeat the walk above it.
         if (!book_find(b, c.key) || on_path(c)) continue;
-        if (book_expand(b, c, limit, budget)) return 1;
+        if (book_expand(w, b, c, limit, budget)) return 1;
     }
     return 0;
 }
@@ -157,9 +135,10 @@ int book_build(const char* path, int budget, int last_limit) {
     if (book_read(b, path) != 0) return -1;
     board::Position start;
     board::read_fen(start, "");
+    std::unique_ptr<search::Worker> w = search::make_worker();
     int status = 0;
     for (int limit = 1;;) {
-        int e = book_expand(b, start, limit, budget);
+        int e = book_expand(*w, b, start, limit, budget);
         if (book_write(b, path) != 0) {
             status = -1;
             break;

@@ -6,6 +6,7 @@
 #include "board/attacks.h"
 #include "board/move.h"
 #include "book/book.h"
+#include "core/exchange_sort.h"
 #include "gen/staged.h"
 
 namespace book {
@@ -38,10 +39,7 @@ template <class F> void for_each_searched_child(const Book& b, const board::Posi
     board::Position c;
     while (board::Move m = gen::gen_next(g)) {
         board::make_move(p, c, m);
-        if (board::in_check(c, us)) {
-            --board::node_count;
-            continue;
-        }
+        if (board::in_check(c, us)) continue;
         if (const BookEntry* e = searched_child(b, c)) f(m, c, *e);
     }
 }
@@ -84,15 +82,9 @@ void book_lines(const Book& b, const board::Position& p) {
         order[rows] = rows;
         ++rows;
     });
-    // Exchange sort, best first; only a strictly higher value moves up, so equal
-    // values keep generation order.
-    for (int i = 0; i < rows - 1; ++i)
-        for (int j = i + 1; j < rows; ++j)
-            if (values[order[j]] > values[order[i]]) {
-                int t = order[i];
-                order[i] = order[j];
-                order[j] = t;
-            }
+    // Best first, by the engine's exchange sort: equal values do not always
+    // keep generation order (see core/exchange_sort.h).
+    core::exchange_sort(order, rows, [](int a, int b) { return values[a] > values[b]; });
     for (int i = 0; i < rows; ++i) printf("%5d  %s\n", values[order[i]], texts[order[i]]);
 }
 

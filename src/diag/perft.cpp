@@ -8,6 +8,7 @@
 #include "board/attacks.h"
 #include "board/keys.h"
 #include "board/move.h"
+#include "gen/move_valid.h"
 #include "gen/movelist.h"
 #include "gen/staged.h"
 
@@ -40,7 +41,7 @@ uint64_t perft(const Position& p, int depth, int inner) {
     gen::gen_init(p, g, gen::GEN_FULL, 0, 0, 0);
     uint64_t total = 0;
     while (Move m = gen::gen_next(g)) {
-        if (move_type(m) != MT_EP && !move_valid(p, m)) continue;
+        if (move_type(m) != MT_EP && !gen::move_valid(p, m)) continue;
         Position child;
         make_move(p, child, m);
         if (king_attacked(child, side)) continue;

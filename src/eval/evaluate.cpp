@@ -22,8 +22,6 @@ using board::QUEEN;
 using board::ROOK;
 using board::WHITE;
 
-EvalCacheEntry eval_cache[4096];
-
 namespace {
 
 struct SideTotals {
@@ -139,13 +137,18 @@ void board_terms(const board::Position& p, PackedScore acc[2]) {
 
 } // namespace
 
-int evaluate(const board::Position& p) {
-    EvalCacheEntry& slot = eval_cache[p.key & 0xFFF];
+void clear_caches(EvalCaches& c) {
+    for (EvalCacheEntry& e : c.scores) e = EvalCacheEntry{};
+    etable_clear(c.pawns);
+}
+
+int evaluate(const board::Position& p, EvalCaches& caches) {
+    EvalCacheEntry& slot = caches.scores[p.key & (EVAL_CACHE_SIZE - 1)];
     uint32_t lo = uint32_t(p.key), hi = uint32_t(p.key >> 32);
     if (slot.key_lo == lo && slot.key_hi == hi) return slot.score;
 
     ETableEntry* entry = nullptr;
-    PackedScore pawn_score = eval_pawns(p, entry);
+    PackedScore pawn_score = eval_pawns(p, caches.pawns, entry);
     int wp = board::popcount(p.pieces[WHITE][PAWN]);
     int bp = board::popcount(p.pieces[BLACK][PAWN]);
     int stm = board::side_to_move(p);

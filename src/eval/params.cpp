@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include "board/general/tables.h"
-#include "eval/pawns.h"
-#include "search/tt.h"
 
 namespace eval {
 
@@ -36,7 +34,6 @@ const int param_defaults[NUM_PARAMS][2] = {
 
 PackedScore params[NUM_PARAMS];
 
-PackedScore pst[2][8][64];
 PackedScore knight_mob[16];
 PackedScore bishop_mob[16];
 PackedScore rook_mob[16];
@@ -305,9 +302,6 @@ void build_eval_tables() {
     }
 
     build_pst();
-
-    search::tt_clear(search::tt);
-    etable_clear();
 }
 
 PackedScore compute_psq(const board::Position& p) {

@@ -4,37 +4,21 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "board/psq.h"
 
 namespace eval {
 
-// A middle-game lane (high 32 bits) and an endgame lane (low 32 bits), each a
-// 31-bit two's-complement number; arithmetic works lane by lane modulo 2^31.
-using PackedScore = uint64_t;
+using board::eg_of;
+using board::LANE_MASK;
+using board::lane_value;
+using board::mg_of;
+using board::pack;
+using board::PackedScore;
+using board::ps_add;
+using board::ps_neg;
+using board::ps_sub;
+using board::pst;
 
-constexpr uint64_t LANE_MASK = 0x7FFFFFFF7FFFFFFFull;
-
-inline PackedScore pack(int mg, int eg) {
-    return (uint64_t(uint32_t(mg) & 0x7FFFFFFFu) << 32) | (uint32_t(eg) & 0x7FFFFFFFu);
-}
-inline int lane_value(uint32_t v) {
-    return int32_t(v << 1) >> 1;
-}
-inline int mg_of(PackedScore s) {
-    return lane_value(uint32_t(s >> 32));
-}
-inline int eg_of(PackedScore s) {
-    return lane_value(uint32_t(s));
-}
-inline PackedScore ps_add(PackedScore a, PackedScore b) {
-    return (a + b) & LANE_MASK;
-}
-inline PackedScore ps_sub(PackedScore a, PackedScore b) {
-    // Adding 2^31 to each lane first keeps the low lane from borrowing from the high one.
-    return ((a | 0x8000000080000000ull) - b) & LANE_MASK;
-}
-inline PackedScore ps_neg(PackedScore a) {
-    return ps_sub(0, a);
-}
 PackedScore pair_mul(PackedScore a, PackedScore b);
 PackedScore pair_mul(PackedScore a, int n);
 
@@ -90,7 +74,6 @@ extern const int param_defaults[NUM_PARAMS][2]; // mg, eg
 extern PackedScore params[NUM_PARAMS];          // the weights in force
 
 // Derived tables.
-extern PackedScore pst[2][8][64];
 extern PackedScore knight_mob[16];
 extern PackedScore bishop_mob[16];
 extern PackedScore rook_mob[16];
@@ -126,10 +109,12 @@ extern PackedScore predundant_tab[18];
 
 // Sets the weights to the built-in defaults (does not rebuild the tables).
 void set_default_params();
-// Rebuilds every derived table, then empties the transposition table and ETable.
+// Rebuilds every derived table (the piece-square table included).  Scores
+// cached under the old weights are the caller's to empty.
 void build_eval_tables();
 // Loads a personality file; a missing file, "" or "<empty>" change nothing.
-void load_personality(const char* path);
+// Returns 1 when the weights were replaced, 0 when they were left alone.
+int load_personality(const char* path);
 
 PackedScore compute_psq(const board::Position& p);
 int compute_phase(const board::Position& p);

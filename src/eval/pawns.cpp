@@ -16,12 +16,8 @@ using board::KING;
 using board::PAWN;
 using board::WHITE;
 
-ETableEntry etable[ETABLE_SIZE];
-uint64_t etable_probes = 0;
-uint64_t etable_hits = 0;
-
-void etable_clear() {
-    for (ETableEntry& e : etable) {
+void etable_clear(PawnTable& t) {
+    for (ETableEntry& e : t.entries) {
         e.key_lo = 0;
         e.key_hi = 0;
     }
@@ -128,13 +124,13 @@ void king_terms(const board::Position& p, int c, PackedScore acc[2]) {
 
 } // namespace
 
-PackedScore eval_pawns(const board::Position& p, ETableEntry*& entry) {
-    ++etable_probes;
-    ETableEntry& e = etable[p.pkey & (ETABLE_SIZE - 1)];
+PackedScore eval_pawns(const board::Position& p, PawnTable& t, ETableEntry*& entry) {
+    ++t.probes;
+    ETableEntry& e = t.entries[p.pkey & (ETABLE_SIZE - 1)];
     entry = &e;
     uint32_t lo = uint32_t(p.pkey), hi = uint32_t(p.pkey >> 32);
     if (e.key_lo == lo && e.key_hi == hi) {
-        ++etable_hits;
+        ++t.hits;
         return e.score;
     }
 

@@ -16,11 +16,18 @@ struct ETableEntry {
 };
 
 constexpr int ETABLE_SIZE = 131072;
-extern ETableEntry etable[ETABLE_SIZE];
-extern uint64_t etable_probes;
-extern uint64_t etable_hits;
 
-void etable_clear();
-PackedScore eval_pawns(const board::Position& p, ETableEntry*& entry);
+// The pawn table of one search thread (4 MB), with its probe statistics.
+struct PawnTable {
+    ETableEntry entries[ETABLE_SIZE];
+    uint64_t probes;
+    uint64_t hits;
+};
+
+// Forgets every entry; the statistics go on counting.
+void etable_clear(PawnTable& t);
+// The pawn-structure score of p (White minus Black); entry is set to p's
+// entry, which also holds the passed-pawn lists.
+PackedScore eval_pawns(const board::Position& p, PawnTable& t, ETableEntry*& entry);
 
 } // namespace eval

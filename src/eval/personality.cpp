@@ -6,8 +6,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "core/text.h"
 #include "eval/params.h"
-#include "shell/services.h"
 
 namespace eval {
 
@@ -27,16 +27,16 @@ uint32_t parse_lane(const char* t) {
 
 } // namespace
 
-void load_personality(const char* path) {
-    if (path == nullptr || path[0] == '\0' || strcasecmp(path, "<empty>") == 0) return;
-    if (!shell::file_exists(path)) return;
+int load_personality(const char* path) {
+    if (path == nullptr || path[0] == '\0' || strcasecmp(path, "<empty>") == 0) return 0;
+    if (!core::file_exists(path)) return 0;
     // Only a regular file can be a personality: a directory cannot be read, a
     // device such as /dev/zero never ends and opening a FIFO would wait for a
     // writer.  Such paths are treated like a file that cannot be opened.
     struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     FILE* f = fopen(path, "r");
-    if (f == nullptr) return;
+    if (f == nullptr) return 0;
 
     for (int i = 0; i < NUM_PARAMS; ++i) params[i] = 0;
     char line[1023];
@@ -59,6 +59,7 @@ void load_personality(const char* path) {
     }
     fclose(f);
     build_eval_tables();
+    return 1;
 }
 
 } // namespace eval

@@ -11,20 +11,6 @@ namespace gen {
 
 using namespace board;
 
-namespace {
-
-inline int slider_moves(Move* out, int n, Bitboard pieces, int first, int last, Bitboard occ,
-                        Bitboard keep) {
-    while (pieces) {
-        int from = pop_lowest(pieces);
-        for (int k = first; k <= last; ++k)
-            n = emit_from(out, n, from, line_attack(k, from, occ) & keep);
-    }
-    return n;
-}
-
-} // namespace
-
 int gen_captures(const Position& p, Move* out) {
     const int side = p.ctm & 1;
     const Bitboard* own = p.pieces[side];
@@ -42,56 +28,34 @@ int gen_captures(const Position& p, Move* out) {
     Bitboard promo = pawn_forward(side, pawns & rel_rank[side][6]) & ~occ;
     n = emit_pawn(out, n, promo, side == WHITE ? 8 : -8, 0, last_rank);
 
-    Bitboard b = own[KNIGHT];
-    while (b) {
-        int from = pop_lowest(b);
-        n = emit_from(out, n, from, knight_mask[from] & enemy);
-    }
-    n = slider_moves(out, n, own[BISHOP] | own[QUEEN], LINE_DIAG, LINE_ANTI, occ, enemy);
-    n = slider_moves(out, n, own[ROOK] | own[QUEEN], LINE_FILE, LINE_RANK, occ, enemy);
-    b = own[KING];
-    while (b) {
-        int from = pop_lowest(b);
-        n = emit_from(out, n, from, king_mask[from] & enemy);
-    }
+    n = emit_steps(out, n, own[KNIGHT], knight_mask, enemy);
+    n = emit_sliders(out, n, own[BISHOP] | own[QUEEN], LINE_DIAG, LINE_ANTI, occ, enemy);
+    n = emit_sliders(out, n, own[ROOK] | own[QUEEN], LINE_FILE, LINE_RANK, occ, enemy);
+    n = emit_steps(out, n, own[KING], king_mask, enemy);
     return n;
 }
 
 int gen_knight_quiets(const Position& p, int side, Move* out) {
-    const Bitboard empty = ~occupied(p);
-    Bitboard b = p.pieces[side][KNIGHT];
-    int n = 0;
-    while (b) {
-        int from = pop_lowest(b);
-        n = emit_from(out, n, from, knight_mask[from] & empty);
-    }
-    return n;
+    return emit_steps(out, 0, p.pieces[side][KNIGHT], knight_mask, ~occupied(p));
 }
 
 int gen_bishop_quiets(const Position& p, int side, Move* out) {
     const Bitboard occ = occupied(p);
-    return slider_moves(out, 0, p.pieces[side][BISHOP], LINE_DIAG, LINE_ANTI, occ, ~occ);
+    return emit_sliders(out, 0, p.pieces[side][BISHOP], LINE_DIAG, LINE_ANTI, occ, ~occ);
 }
 
 int gen_rook_quiets(const Position& p, int side, Move* out) {
     const Bitboard occ = occupied(p);
-    return slider_moves(out, 0, p.pieces[side][ROOK], LINE_FILE, LINE_RANK, occ, ~occ);
+    return emit_sliders(out, 0, p.pieces[side][ROOK], LINE_FILE, LINE_RANK, occ, ~occ);
 }
 
 int gen_queen_quiets(const Position& p, int side, Move* out) {
     const Bitboard occ = occupied(p);
-    return slider_moves(out, 0, p.pieces[side][QUEEN], LINE_DIAG, LINE_RANK, occ, ~occ);
+    return emit_sliders(out, 0, p.pieces[side][QUEEN], LINE_DIAG, LINE_RANK, occ, ~occ);
 }
 
 int gen_king_quiets(const Position& p, int side, Move* out) {
-    const Bitboard empty = ~occupied(p);
-    Bitboard b = p.pieces[side][KING];
-    int n = 0;
-    while (b) {
-        int from = pop_lowest(b);
-        n = emit_from(out, n, from, king_mask[from] & empty);
-    }
-    return n;
+    return emit_steps(out, 0, p.pieces[side][KING], king_mask, ~occupied(p));
 }
 
 } // namespace gen

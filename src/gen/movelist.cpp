@@ -97,35 +97,18 @@ int gen_double_pushes(const Position& p, int side, Move* out) {
 }
 
 int gen_knight_moves(const Position& p, int side, Move* out) {
-    int n = 0;
-    for (Bitboard b = p.pieces[side][KNIGHT]; b;) {
-        int from = pop_lowest(b);
-        n = emit_from(out, n, from, knight_mask[from] & ~p.pieces[side][0]);
-    }
-    return n;
+    return emit_steps(out, 0, p.pieces[side][KNIGHT], knight_mask, ~p.pieces[side][0]);
 }
 
 int gen_king_moves(const Position& p, int side, Move* out) {
-    int n = 0;
-    for (Bitboard b = p.pieces[side][KING]; b;) {
-        int from = pop_lowest(b);
-        n = emit_from(out, n, from, king_mask[from] & ~p.pieces[side][0]);
-    }
-    return n;
+    return emit_steps(out, 0, p.pieces[side][KING], king_mask, ~p.pieces[side][0]);
 }
 
 // Slider moves of every piece of `pieces`, line kind by line kind from `first`
 // to `last`.
 static int slider_moves(const Position& p, int side, Bitboard pieces, int first, int last,
                         Move* out) {
-    Bitboard occ = occupied(p), own = p.pieces[side][0];
-    int n = 0;
-    while (pieces) {
-        int from = pop_lowest(pieces);
-        for (int k = first; k <= last; ++k)
-            n = emit_from(out, n, from, line_attack(k, from, occ) & ~own);
-    }
-    return n;
+    return emit_sliders(out, 0, pieces, first, last, occupied(p), ~p.pieces[side][0]);
 }
 
 int gen_bishop_moves(const Position& p, int side, Move* out) {

@@ -12,17 +12,6 @@ namespace gen {
 
 using namespace board;
 
-namespace {
-
-// Line attacks of a slider, kind by kind, each kind's targets filtered by keep.
-inline int slide(Move* out, int n, int from, int first, int last, Bitboard occ, Bitboard keep) {
-    for (int k = first; k <= last; ++k)
-        n = emit_from(out, n, from, line_attack(k, from, occ) & keep);
-    return n;
-}
-
-} // namespace
-
 int gen_qmoves(const Position& p, Move* out) {
     const int side = p.ctm & 1;
     const Bitboard* own = p.pieces[side];
@@ -76,18 +65,19 @@ int gen_qmoves(const Position& p, Move* out) {
         n = emit_from(out, n, from, knight_mask[from] & keep);
     }
     b = own[QUEEN];
-    while (b) n = slide(out, n, pop_lowest(b), LINE_DIAG, LINE_RANK, occ, (L | enemy) & ~own[0]);
+    while (b)
+        n = emit_slides(out, n, pop_lowest(b), LINE_DIAG, LINE_RANK, occ, (L | enemy) & ~own[0]);
     b = own[BISHOP];
     while (b) {
         int from = pop_lowest(b);
         Bitboard keep = (OS && (bit(from) & O)) ? ~own[0] : (D | enemy) & ~own[0];
-        n = slide(out, n, from, LINE_DIAG, LINE_ANTI, occ, keep);
+        n = emit_slides(out, n, from, LINE_DIAG, LINE_ANTI, occ, keep);
     }
     b = own[ROOK];
     while (b) {
         int from = pop_lowest(b);
         Bitboard keep = (DS && (bit(from) & D)) ? ~own[0] : (O | enemy) & ~own[0];
-        n = slide(out, n, from, LINE_FILE, LINE_RANK, occ, keep);
+        n = emit_slides(out, n, from, LINE_FILE, LINE_RANK, occ, keep);
     }
     b = own[KING];
     while (b) {

@@ -10,10 +10,10 @@
 #include "gen/assert.h"
 #include "gen/captures.h"
 #include "gen/evasions.h"
+#include "gen/move_valid.h"
 #include "gen/movelist.h"
 #include "gen/qmoves.h"
 #include "gen/see.h"
-#include "search/history.h"
 
 namespace gen {
 
@@ -124,9 +124,8 @@ void key_quiets(MoveGen& g, int base) {
         Move m = g.list[i];
         int piece = piece_on(p, side, move_from(m));
         if (!piece) piece = NO_PIECE;
-        uint64_t h = search::hits[side][piece][move_to(m)];
-        uint64_t miss = search::misses[side][piece][move_to(m)];
-        g.list[i] = with_key(m, int(h * 2048 / (h + miss + 1)));
+        int rate = g.history ? quiet_rate(*g.history, side, piece, move_to(m)) : 0;
+        g.list[i] = with_key(m, rate);
     }
 }
 
@@ -153,12 +152,13 @@ void fill_quiets(MoveGen& g) {
 } // namespace
 
 void gen_init(const Position& pos, MoveGen& g, int mode, Move hash, Move killer1, Move killer2,
-              int) {
+              const QuietHistory* history) {
     g.pos = &pos;
     g.mode = mode;
     g.hash = hash;
     g.killer1 = killer1;
     g.killer2 = killer2;
+    g.history = history;
     g.stage = g.kind = g.end = g.n = g.nbad = g.tc = 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "gen/history.h"
 #include "gen/movelist.h"
 
 namespace gen {
@@ -39,15 +40,17 @@ struct MoveGen {
     board::Move hash;
     board::Move killer1;
     board::Move killer2;
-    int32_t list[MOVEGEN_LIST]; // bits 0-15 move code, bits 16-31 signed sort key
+    const QuietHistory* history; // null: every quiet move rates 0
+    int32_t list[MOVEGEN_LIST];  // bits 0-15 move code, bits 16-31 signed sort key
     int32_t nbad;
     board::Move tried[4];
     int32_t tc;
 };
 
-// The depth argument is accepted for the callers' convenience and not used.
+// The quiet moves are ordered by history's success rates; without a history
+// (the tools, the book walk) they keep generation order.
 void gen_init(const board::Position& pos, MoveGen& g, int mode, board::Move hash,
-              board::Move killer1, board::Move killer2, int depth = 0);
+              board::Move killer1, board::Move killer2, const QuietHistory* history = nullptr);
 // Next move, or 0 when the node has no more moves (and again on every later
 // call).  The captures and evasions stages hand out each promotion as queen,
 // knight, rook and bishop, in that order.

@@ -1,18 +1,20 @@
-// Killer moves per ply and the history counts that order quiet moves.
+// Killer moves per ply and the updates of the quiet-move history.
 #pragma once
 #include <cstdint>
 
 #include "board/position.h"
+#include "gen/history.h"
 
 namespace search {
 
 constexpr int MAX_KILLER_PLY = 128;
-extern board::Move killer1[MAX_KILLER_PLY];
-extern board::Move killer2[MAX_KILLER_PLY];
-extern board::Move evasion_killer1[MAX_KILLER_PLY];
-extern board::Move evasion_killer2[MAX_KILLER_PLY];
-extern uint64_t hits[2][8][64];
-extern uint64_t misses[2][8][64];
+
+struct Killers {
+    board::Move killer1[MAX_KILLER_PLY];
+    board::Move killer2[MAX_KILLER_PLY];
+    board::Move evasion1[MAX_KILLER_PLY]; // killers among check evasions
+    board::Move evasion2[MAX_KILLER_PLY];
+};
 
 // One quiet move of a node, as the history update needs it.
 struct QuietEntry {
@@ -20,25 +22,25 @@ struct QuietEntry {
     uint8_t to;
 };
 
-void clear_killers();
-void clear_history();
-void age_history();
-void note_killer(int ply, board::Move move);
-void note_evasion_killer(int ply, board::Move move);
-void note_history(int side, const QuietEntry* quiets, int count, int k);
+void clear_killers(Killers& k);
+void clear_history(gen::QuietHistory& h);
+void age_history(gen::QuietHistory& h);
+void note_killer(Killers& k, int ply, board::Move move);
+void note_evasion_killer(Killers& k, int ply, board::Move move);
+void note_history(gen::QuietHistory& h, int side, const QuietEntry* quiets, int count, int k);
 
 // Killers of a ply, none past the end of the tables.
-inline board::Move killer1_at(int ply) {
-    return ply < MAX_KILLER_PLY ? killer1[ply] : 0;
+inline board::Move killer1_at(const Killers& k, int ply) {
+    return ply < MAX_KILLER_PLY ? k.killer1[ply] : 0;
 }
-inline board::Move killer2_at(int ply) {
-    return ply < MAX_KILLER_PLY ? killer2[ply] : 0;
+inline board::Move killer2_at(const Killers& k, int ply) {
+    return ply < MAX_KILLER_PLY ? k.killer2[ply] : 0;
 }
-inline board::Move evasion_killer1_at(int ply) {
-    return ply < MAX_KILLER_PLY ? evasion_killer1[ply] : 0;
+inline board::Move evasion_killer1_at(const Killers& k, int ply) {
+    return ply < MAX_KILLER_PLY ? k.evasion1[ply] : 0;
 }
-inline board::Move evasion_killer2_at(int ply) {
-    return ply < MAX_KILLER_PLY ? evasion_killer2[ply] : 0;
+inline board::Move evasion_killer2_at(const Killers& k, int ply) {
+    return ply < MAX_KILLER_PLY ? k.evasion2[ply] : 0;
 }
 
 } // namespace search

@@ -5,8 +5,10 @@
 #include "board/move.h"
 #include "board/position.h"
 #include "search/history.h"
-#include "search/root.h"
+#include "search/limits.h"
+#include "search/signals.h"
 #include "search/tt.h"
+#include "search/worker.h"
 
 namespace search {
 
@@ -14,7 +16,6 @@ constexpr int MATE_SCORE = 32000;     // a side mated at the root; mated at ply 
 constexpr int INFINITE_SCORE = 32001; // the root window
 constexpr int MATE_SHOWN = 31800;     // scores beyond this print as mate distances
 constexpr int MATE_FOUND = 31799;     // the driver stops once a score passes this
-constexpr int PV_LENGTH = 64;         // moves of a line, the terminating 0 included
 constexpr board::Move FIRST_UNDERPROMOTION = 0x5000; // types 5-7: searched at the root only
 
 // Futility margin by remaining depth; depths 0 and 1 never reach the pruning code.
@@ -34,15 +35,14 @@ inline bool on_seventh(int side, int square) {
     return board::rank_of(square) == (side == board::WHITE ? 6 : 1);
 }
 
-// Makes m into c and keeps it only when the mover's king is safe; a rejected
-// move is not counted as a node.  Sets the child's check flag.
-inline bool make_legal(const board::Position& p, board::Position& c, board::Move m) {
-    if (!board::make_move(p, c, m)) return false;
+// Makes m into c and keeps it only when the mover's king is safe; a kept move
+// is a node of the worker's count, a rejected one is not.  Sets the child's
+// check flag.
+inline bool make_legal(Worker& w, const board::Position& p, board::Position& c, board::Move m) {
+    board::make_move(p, c, m);
     int us = p.ctm & 1;
-    if (board::in_check(c, us)) {
-        board::node_count--;
-        return false;
-    }
+    if (board::in_check(c, us)) return false;
+    ++w.nodes;
     c.incheck = board::in_check(c, us ^ 1);
     return true;
 }
@@ -62,15 +62,38 @@ inline void store_bound(const board::Position& p, int depth, int best, int beta,
 // Move-ordering memory of a cutoff by m at a node: an evasion killer in check,
 // nothing for a tactical move, a killer and the history counts for a quiet move
 // (the last entry of the node's quiet list).
-inline void record_cutoff(const board::Position& p, board::Move m, bool tactical, int ply,
-                          const QuietEntry* quiets, int quiet_count) {
+inline void record_cutoff(Worker& w, const board::Position& p, board::Move m, bool tactical,
+                          int ply, const QuietEntry* quiets, int quiet_count) {
     if (p.incheck) {
-        if (!tactical && ply < MAX_KILLER_PLY) note_evasion_killer(ply, m);
+        if (!tactical && ply < MAX_KILLER_PLY) note_evasion_killer(w.killers, ply, m);
         return;
     }
     if (tactical) return;
-    if (ply < MAX_KILLER_PLY) note_killer(ply, m);
-    note_history(p.ctm & 1, quiets, quiet_count, quiet_count - 1);
+    if (ply < MAX_KILLER_PLY) note_killer(w.killers, ply, m);
+    note_history(w.history, p.ctm & 1, quiets, quiet_count, quiet_count - 1);
 }
+
+// The node polls: every node entry counts, and every 65,536th looks at the
+// signals and the clock (node_poll).  Returns 1 when the node must return 0.
+int node_poll(Worker& w);
+inline int node_entry(Worker& w) {
+    if ((++w.poll_counter & 0xFFFF) == 0 && node_poll(w)) return 1;
+    if (w.node_limit != 0 && w.nodes >= w.node_limit) {
+        request_stop();
+        return 1;
+    }
+    return 0;
+}
+
+// Has the search been told to end?  Checked after every child.
+inline bool aborted() {
+    return stop_requested();
+}
+
+// Walks back along prev (39 steps at most) looking for c's key at odd steps.
+int is_repetition(const board::Position& c);
+// The passed-square set of the side to move (squares of the opponent's half with
+// no enemy pawn ahead on the same or a neighbouring file).
+board::Bitboard passed_squares(const board::Position& p);
 
 } // namespace search

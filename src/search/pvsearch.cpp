@@ -4,11 +4,10 @@
 #include "search/pvsearch.h"
 
 #include "board/general/tables.h"
-#include "board/threat.h"
 #include "eval/evaluate.h"
 #include "gen/see.h"
 #include "gen/staged.h"
-#include "search/driver.h"
+#include "gen/threats.h"
 #include "search/noderules.h"
 #include "search/qsearch.h"
 #include "search/tt.h"
@@ -26,35 +25,37 @@ constexpr int IID_REDUCTION = 4;
 
 } // namespace
 
-int pvs_search(board::Position& p, int alpha, int beta, int depth, int ply, board::Move* pv) {
-    if (node_entry()) return 0;
-    if (depth <= 1) return qsearch(p, alpha, beta, 0, ply, pv);
+int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, int ply,
+               board::Move* pv) {
+    if (node_entry(w)) return 0;
+    if (depth <= 1) return qsearch(w, p, alpha, beta, 0, ply, pv);
 
     pv[0] = 0;
     board::Move hash_move = 0;
     int hash_score = 0;
-    if (const HashEntry* e = tt_probe(tt, p.key)) {
+    if (auto e = tt_probe(tt, p.key)) {
         hash_move = e->move;
         hash_score = e->score;
     }
     // The value itself is not needed here; the call fills the evaluation caches
     // for the children's decisions.
-    eval::evaluate(p);
+    eval::evaluate(p, w.caches);
 
     board::Move tmp[PV_LENGTH];
     if (depth > IID_DEPTH && hash_move == 0) {
-        pvs_search(p, alpha, beta, depth - IID_REDUCTION, ply, tmp);
-        if (abort_search) return 0;
+        pvs_search(w, p, alpha, beta, depth - IID_REDUCTION, ply, tmp);
+        if (aborted()) return 0;
         hash_move = tmp[0];
     }
 
     gen::MoveGen g;
     if (p.incheck)
-        gen::gen_init(p, g, gen::GEN_EVASIONS, hash_move, evasion_killer1_at(ply),
-                      evasion_killer2_at(ply), depth);
+        gen::gen_init(p, g, gen::GEN_EVASIONS, hash_move, evasion_killer1_at(w.killers, ply),
+                      evasion_killer2_at(w.killers, ply), &w.history);
     else
-        gen::gen_init(p, g, gen::GEN_FULL, hash_move, killer1_at(ply), killer2_at(ply), depth);
-    const board::Move k1 = killer1_at(ply), k2 = killer2_at(ply);
+        gen::gen_init(p, g, gen::GEN_FULL, hash_move, killer1_at(w.killers, ply),
+                      killer2_at(w.killers, ply), &w.history);
+    const board::Move k1 = killer1_at(w.killers, ply), k2 = killer2_at(w.killers, ply);
     const int us = p.ctm & 1;
     const int them = us ^ 1;
 
@@ -66,8 +67,7 @@ int pvs_search(board::Position& p, int alpha, int beta, int depth, int ply, boar
 
     for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
         if (m >= FIRST_UNDERPROMOTION) continue;
-        if (!make_legal(p, c, m)) continue;
-        c.reduced = 0;
+        if (!make_legal(w, p, c, m)) continue;
         legal++;
 
         int s;
@@ -100,38 +100,34 @@ int pvs_search(board::Position& p, int alpha, int beta, int depth, int ply, boar
                 if (m == hash_move && gc == 0 && depth >= SINGULAR_DEPTH) {
                     // Is the hash move the only good one?  Then it earns half a ply.
                     int bound = hash_score - SINGULAR_MARGIN;
-                    int v = zw_search(p, bound, depth - 8, ply, tmp, m);
-                    if (abort_search) return 0;
+                    int v = zw_search(w, p, bound, depth - 8, ply, tmp, m);
+                    if (aborted()) return 0;
                     ext = v <= bound ? 1 : 0;
                 }
             }
 
             const bool killer = m == k1 || m == k2;
             if (!killer && prunable && interesting == 0) reducible++;
-            c.reduction = board::log_table[reducible] - 2.0;
 
             const int d = depth + ext - 2;
             if (legal == 1) {
-                s = -pvs_search(c, -beta, -a, d, ply + 1, line);
-                if (abort_search) return 0;
+                s = -pvs_search(w, c, -beta, -a, d, ply + 1, line);
+                if (aborted()) return 0;
             } else {
                 bool done = false;
                 if (interesting == 0 && depth > 5 && reducible > LMR_START_PV && prunable &&
-                    (depth > 9 || board::last_move_threat(c) == 0)) {
+                    (depth > 9 || gen::last_move_threat(c) == 0)) {
                     int r = int(board::log_table[reducible]);
-                    c.reduced = 1;
-                    s = -zw_search(c, -a, d - r, ply + 1, line, 0);
-                    c.reduced = 0;
-                    if (abort_search) return 0;
+                    s = -zw_search(w, c, -a, d - r, ply + 1, line, 0);
+                    if (aborted()) return 0;
                     if (s <= a) done = true; // the reduced search confirms the fail low
                 }
                 if (done) continue;
-                c.reduction = 0.0;
-                s = -zw_search(c, -a, d, ply + 1, line, 0);
-                if (abort_search) return 0;
+                s = -zw_search(w, c, -a, d, ply + 1, line, 0);
+                if (aborted()) return 0;
                 if (a < s && s < beta) {
-                    s = -pvs_search(c, -beta, -a, d, ply + 1, line);
-                    if (abort_search) return 0;
+                    s = -pvs_search(w, c, -beta, -a, d, ply + 1, line);
+                    if (aborted()) return 0;
                 }
             }
         }
@@ -144,13 +140,13 @@ int pvs_search(board::Position& p, int alpha, int beta, int depth, int ply, boar
             best = s;
             if (s >= beta) {
                 // A draw by repetition says nothing about the move's merit.
-                if (!repeated) record_cutoff(p, m, tactical, ply, quiets, nquiet);
+                if (!repeated) record_cutoff(w, p, m, tactical, ply, quiets, nquiet);
                 break;
             }
         }
     }
 
-    if (abort_search) return 0;
+    if (aborted()) return 0;
     if (legal == 0) best = p.incheck ? ply - MATE_SCORE : 0;
     int flags = best <= alpha ? 1 : best >= beta ? 2 : 3;
     tt_store(tt, p.key, depth, score_to_tt(best, ply), flags, flags == 1 ? 0 : pv[0]);

@@ -1,8 +1,10 @@
 #pragma once
 #include "board/position.h"
+#include "search/worker.h"
 
 namespace search {
 
-int pvs_search(board::Position& p, int alpha, int beta, int depth, int ply, board::Move* pv);
+int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, int ply,
+               board::Move* pv);
 
 } // namespace search

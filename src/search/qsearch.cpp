@@ -6,7 +6,6 @@
 #include "eval/params.h"
 #include "gen/staged.h"
 #include "gen/threats.h"
-#include "search/driver.h"
 #include "search/noderules.h"
 #include "search/tt.h"
 
@@ -29,39 +28,40 @@ inline int victim_on(const board::Position& p, int them, int to) {
 
 } // namespace
 
-int qsearch(board::Position& p, int alpha, int beta, int qdepth, int ply, board::Move* pv) {
-    if (node_entry()) return 0;
+int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int ply,
+            board::Move* pv) {
+    if (node_entry(w)) return 0;
     pv[0] = 0;
     const int alpha0 = alpha;
     const bool zero_window = beta == alpha0 + 1;
 
     board::Move hash_move = 0;
-    if (const HashEntry* e = tt_probe(tt, p.key)) {
+    if (auto e = tt_probe(tt, p.key)) {
         hash_move = e->move;
         if (zero_window && e->depth >= qdepth &&
             (((e->flags & 2) && e->score >= beta) || ((e->flags & 1) && e->score <= alpha0)))
             return score_from_tt(e->score, ply);
     }
 
-    const int eval = eval::evaluate(p);
+    const int eval = eval::evaluate(p, w.caches);
     if (qdepth < QDEPTH_LIMIT && !p.incheck) return eval;
 
     gen::MoveGen g;
     int best, legal;
     bool checks_mode = false;
     if (p.incheck) {
-        gen::gen_init(p, g, gen::GEN_EVASIONS, hash_move, evasion_killer1_at(ply),
-                      evasion_killer2_at(ply), qdepth);
+        gen::gen_init(p, g, gen::GEN_EVASIONS, hash_move, evasion_killer1_at(w.killers, ply),
+                      evasion_killer2_at(w.killers, ply), &w.history);
         best = -INFINITE_SCORE;
         legal = 0;
     } else {
         if (eval >= beta) return eval;
         if (eval > alpha) alpha = eval;
         if (qdepth == 0) {
-            gen::gen_init(p, g, gen::GEN_QCHECKS, hash_move, 0, 0, 0);
+            gen::gen_init(p, g, gen::GEN_QCHECKS, hash_move, 0, 0, &w.history);
             checks_mode = true;
         } else {
-            gen::gen_init(p, g, gen::GEN_QCAPTURES, hash_move, 0, 0, qdepth);
+            gen::gen_init(p, g, gen::GEN_QCAPTURES, hash_move, 0, 0, &w.history);
         }
         best = eval;
         legal = 1;
@@ -77,17 +77,16 @@ int qsearch(board::Position& p, int alpha, int beta, int qdepth, int ply, board:
         if (!p.incheck && board::move_type(m) <= board::MT_EP && !gen::gives_check(p, m)) {
             int victim = victim_on(p, them, board::move_to(m));
             if (alpha > eval + DELTA_MARGIN + eval::piece_cp[victim]) {
-                board::node_count++;
+                ++w.nodes;
                 continue;
             }
         }
-        if (!make_legal(p, c, m)) continue;
-        c.reduced = 0;
+        if (!make_legal(w, p, c, m)) continue;
         legal++;
         if (checks_mode && !c.incheck && !is_tactical(p, m)) continue;
 
-        int s = -qsearch(c, -beta, -alpha, qdepth - 2, ply + 1, line);
-        if (abort_search) return 0;
+        int s = -qsearch(w, c, -beta, -alpha, qdepth - 2, ply + 1, line);
+        if (aborted()) return 0;
         if (s > best) {
             best = s;
             if (s > alpha) {
@@ -98,7 +97,7 @@ int qsearch(board::Position& p, int alpha, int beta, int qdepth, int ply, board:
         }
     }
 
-    if (abort_search) return 0;
+    if (aborted()) return 0;
     if (legal == 0) best = ply - MATE_SCORE;
     if (zero_window) {
         store_bound(p, qdepth == 0 ? 0 : -2, best, beta, ply, pv[0]);

@@ -1,8 +1,10 @@
 #pragma once
 #include "board/position.h"
+#include "search/worker.h"
 
 namespace search {
 
-int qsearch(board::Position& p, int alpha, int beta, int qdepth, int ply, board::Move* pv);
+int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int ply,
+            board::Move* pv);
 
 } // namespace search

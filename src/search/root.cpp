@@ -6,16 +6,15 @@
 #include <cstdlib>
 
 #include "board/general/tables.h"
+#include "core/clock.h"
+#include "core/exchange_sort.h"
+#include "core/settings.h"
 #include "gen/staged.h"
-#include "search/driver.h"
 #include "search/noderules.h"
 #include "search/pvsearch.h"
 #include "search/zwsearch.h"
 
 namespace search {
-
-RootMove root_list[256];
-int root_count = 0;
 
 namespace {
 
@@ -24,66 +23,57 @@ struct Candidate {
     int score;
 };
 
-// Legal moves of the root in generation order, all scored 0.  The rejected
-// moves are not nodes, and the node count of the search starts here.
-void build_root_list(board::Position& root) {
-    root_count = 0;
+// Legal moves of the root in generation order, all scored 0.  Making them
+// here counts no nodes: the node count of the search starts with the moves
+// the iteration searches.
+void build_root_list(Worker& w, board::Position& root) {
+    w.root_count = 0;
     gen::MoveGen g;
-    gen::gen_init(root, g, gen::GEN_FULL, 0, 0, 0);
+    gen::gen_init(root, g, gen::GEN_FULL, 0, 0, 0, &w.history);
     board::Position child;
     for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
-        if (!board::make_move(root, child, m)) continue;
-        if (board::in_check(child, root.ctm & 1)) {
-            board::node_count--;
-            continue;
-        }
-        if (root_count < 256) root_list[root_count++] = {m, 0};
+        board::make_move(root, child, m);
+        if (board::in_check(child, root.ctm & 1)) continue;
+        if (w.root_count < 256) w.root_list[w.root_count++] = {m, 0};
     }
-    board::node_count = 0;
 }
 
-void sort_first_iteration() {
-    for (int i = 0; i < root_count - 1; i++)
-        for (int j = i + 1; j < root_count; j++)
-            if (root_list[j].score > root_list[i].score) {
-                RootMove t = root_list[i];
-                root_list[i] = root_list[j];
-                root_list[j] = t;
-            }
+void sort_first_iteration(Worker& w) {
+    core::exchange_sort(w.root_list, w.root_count,
+                        [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
     // One move clearly better than the rest (or the only one) may be played early.
-    if (root_count == 1)
-        easy_move = root_list[0].move;
-    else if (root_count >= 2 && root_list[0].score - 150 > root_list[1].score)
-        easy_move = root_list[0].move;
+    if (w.root_count == 1)
+        w.easy_move = w.root_list[0].move;
+    else if (w.root_count >= 2 && w.root_list[0].score - 150 > w.root_list[1].score)
+        w.easy_move = w.root_list[0].move;
     else
-        easy_move = 0;
+        w.easy_move = 0;
 }
 
-void best_to_front(board::Move best) {
+void best_to_front(Worker& w, board::Move best) {
     int s = 0;
-    while (s < root_count && root_list[s].move != best) s++;
-    if (s == root_count) {
+    while (s < w.root_count && w.root_list[s].move != best) s++;
+    if (s == w.root_count) {
         fprintf(stderr, "search: assertion failed: lst[s].mv == pv[0]\n");
         abort();
     }
-    RootMove t = root_list[s];
-    for (; s > 0; s--) root_list[s] = root_list[s - 1];
-    root_list[0] = t;
+    RootMove t = w.root_list[s];
+    for (; s > 0; s--) w.root_list[s] = w.root_list[s - 1];
+    w.root_list[0] = t;
 }
 
 // One iteration.  With cand_out set, the later iterations search every move
 // but the first with a window reaching margin + 1 below alpha and collect the
 // moves within margin of alpha; nothing is printed then.
-int search_root(board::Position& root, int depth, int alpha, int beta, board::Move* pv,
+int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta, board::Move* pv,
                 board::Move* cand_out, int margin) {
-    root.reduction = 0.0;
-    best_changes = 0;
-    if (node_entry()) return 0;
+    w.best_changes = 0;
+    if (node_entry(w)) return 0;
     pv[0] = 0;
 
     const int plies = depth / 2;
     const int us = root.ctm & 1;
-    if (plies == 1) build_root_list(root);
+    if (plies == 1) build_root_list(w, root);
     const board::Bitboard passed = passed_squares(root);
     const bool collect = cand_out != nullptr && plies > 1;
 
@@ -92,15 +82,9 @@ int search_root(board::Position& root, int depth, int alpha, int beta, board::Mo
     board::Position child;
     board::Move line[PV_LENGTH];
 
-    for (int i = 0; i < root_count; i++) {
-        board::Move m = root_list[i].move;
-        board::make_move(root, child, m);
-        child.reduced = 0;
-        if (board::in_check(child, us)) {
-            board::node_count--;
-            continue;
-        }
-        child.incheck = board::in_check(child, us ^ 1);
+    for (int i = 0; i < w.root_count; i++) {
+        board::Move m = w.root_list[i].move;
+        if (!make_legal(w, root, child, m)) continue;
         legal++;
 
         int score;
@@ -109,57 +93,46 @@ int search_root(board::Position& root, int depth, int alpha, int beta, board::Mo
             line[0] = 0;
         } else {
             int d = depth + root_extension(child, m, us, passed) - 2;
-            child.reduction = board::log_table[legal];
             if (plies == 1) {
-                score = -pvs_search(child, -INFINITE_SCORE, INFINITE_SCORE, d, 1, line);
-                root_list[i].score = score;
+                score = -pvs_search(w, child, -INFINITE_SCORE, INFINITE_SCORE, d, 1, line);
+                w.root_list[i].score = score;
             } else if (cand_out) {
                 if (legal == 1)
-                    score = -pvs_search(child, -INFINITE_SCORE, INFINITE_SCORE, d, 1, line);
+                    score = -pvs_search(w, child, -INFINITE_SCORE, INFINITE_SCORE, d, 1, line);
                 else
-                    score = -pvs_search(child, -beta, -(alpha - margin - 1), d, 1, line);
+                    score = -pvs_search(w, child, -beta, -(alpha - margin - 1), d, 1, line);
             } else if (legal == 1) {
-                score = -pvs_search(child, -beta, -alpha, d, 1, line);
+                score = -pvs_search(w, child, -beta, -alpha, d, 1, line);
             } else {
-                child.reduction = 0.0;
-                score = -zw_search(child, -alpha, d, 1, line, 0);
+                score = -zw_search(w, child, -alpha, d, 1, line, 0);
                 if (alpha < score && score < beta)
-                    score = -pvs_search(child, -beta, -alpha, d, 1, line);
+                    score = -pvs_search(w, child, -beta, -alpha, d, 1, line);
             }
-            if (abort_search) return 0;
+            if (aborted()) return 0;
         }
 
         if (collect && (legal == 1 || score >= alpha - margin)) cands[ncand++] = {m, score};
 
         if (score > best) {
             set_line(pv, m, line);
-            best_changes++;
-            if (plies > 4 && !cand_out && !quiet_root && !silent) {
-                char text[PV_LENGTH * 6 + 1];
-                board::pv_to_text(pv, text);
-                print_info(plies, score, text);
-            }
+            w.best_changes++;
+            if (plies > 4 && !cand_out) report_line(w, false, plies, score, pv);
             best = score;
             if (score >= beta) break;
             if (score > alpha) alpha = score;
         }
-        if (abort_search) return 0;
+        if (aborted()) return 0;
     }
-    if (abort_search) return 0;
+    if (aborted()) return 0;
 
     if (plies == 1)
-        sort_first_iteration();
+        sort_first_iteration(w);
     else if (pv[0]) // an empty list (no legal move) has nothing to reorder
-        best_to_front(pv[0]);
+        best_to_front(w, pv[0]);
 
     if (cand_out) {
-        for (int i = 0; i < ncand - 1; i++)
-            for (int j = i + 1; j < ncand; j++)
-                if (cands[j].score > cands[i].score) {
-                    Candidate t = cands[i];
-                    cands[i] = cands[j];
-                    cands[j] = t;
-                }
+        core::exchange_sort(
+            cands, ncand, [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
         // The lowest-scored candidate is never handed out.
         int k = ncand - 1 < 8 ? ncand - 1 : 8;
         cand_out[0] = 0;
@@ -186,14 +159,34 @@ int root_extension(const board::Position& child, board::Move m, int us, board::B
     return ext > 2 ? 2 : ext;
 }
 
-int root_search(board::Position& root, int depth, int alpha, int beta, board::Move* pv) {
-    return search_root(root, depth, alpha, beta, pv, nullptr, 0);
+int root_search(Worker& w, board::Position& root, int depth, int alpha, int beta, board::Move* pv) {
+    return search_root(w, root, depth, alpha, beta, pv, nullptr, 0);
 }
 
-int candidate_root_search(board::Position& root, int depth, int alpha, int beta, board::Move* out,
-                          int margin) {
+int candidate_root_search(Worker& w, board::Position& root, int depth, int alpha, int beta,
+                          board::Move* out, int margin) {
     board::Move pv[PV_LENGTH];
-    return search_root(root, depth, alpha, beta, pv, out, margin);
+    return search_root(w, root, depth, alpha, beta, pv, out, margin);
+}
+
+board::Move first_legal_move(Worker& w, const board::Position& root) {
+    gen::MoveGen g;
+    gen::gen_init(root, g, gen::GEN_FULL, 0, 0, 0, &w.history);
+    board::Position child;
+    for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
+        board::make_move(root, child, m);
+        if (!board::in_check(child, root.ctm & 1)) return m;
+    }
+    return 0;
+}
+
+void report_line(Worker& w, bool completed, int depth, int score, const board::Move* pv) {
+    board::set_line(w.shown, pv[0], pv[0] ? pv + 1 : pv);
+    w.has_shown = true;
+    if (!w.reporter) return;
+    double t = core::now_seconds(core::settings.cpu) - w.start_time;
+    SearchReport r = {completed, depth, score, t < 0 ? 0 : t, w.nodes, w.shown};
+    w.reporter->info(w.reporter->context, r);
 }
 
 } // namespace search

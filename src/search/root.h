@@ -1,34 +1,32 @@
+// The root search: one iteration of the driver over the worker's root list.
 #pragma once
 #include "board/position.h"
+#include "search/worker.h"
 
 namespace search {
 
-struct RootMove {
-    board::Move move;
-    int score;
-};
-extern RootMove root_list[256];
-extern int root_count;
-
-int root_search(board::Position& root, int depth, int alpha, int beta, board::Move* pv);
-// The passed-square set of the side to move (squares of the opponent's half with
-// no enemy pawn ahead on the same or a neighbouring file).
-board::Bitboard passed_squares(const board::Position& p);
-// Walks back along prev (39 steps at most) looking for c's key at odd steps.
-int is_repetition(const board::Position& c);
-// Extension in half-plies of root move m that led to child (its check flag set);
-// us is the root's side to move, passed the root's passed-square set.
-int root_extension(const board::Position& child, board::Move m, int us, board::Bitboard passed);
-
-} // namespace search
-
-namespace search {
+// One iteration at depth (half-plies) of w's root list; the list is built and
+// first sorted at the first iteration (depth 3).  pv receives the best line.
+// Reports each new best move from the fifth iteration on.
+int root_search(Worker& w, board::Position& root, int depth, int alpha, int beta, board::Move* pv);
 
 // The book builder's root search: like root_search, but later iterations search
 // every move but the first with a window reaching margin + 1 below alpha, and the
 // moves within margin of alpha are written to out (at most 8, each followed by 0,
-// the lowest-scored one left out).  Prints no info lines.
-int candidate_root_search(board::Position& root, int depth, int alpha, int beta, board::Move* out,
-                          int margin);
+// the lowest-scored one left out).  Reports nothing.
+int candidate_root_search(Worker& w, board::Position& root, int depth, int alpha, int beta,
+                          board::Move* out, int margin);
+
+// Extension in half-plies of root move m that led to child (its check flag set);
+// us is the root's side to move, passed the root's passed-square set.
+int root_extension(const board::Position& child, board::Move m, int us, board::Bitboard passed);
+
+// The first legal move of the root in the order the root list starts with;
+// 0 when there is none.
+board::Move first_legal_move(Worker& w, const board::Position& root);
+
+// Tells the front end about a line of the root (and remembers it as the line
+// the answer comes from).
+void report_line(Worker& w, bool completed, int depth, int score, const board::Move* pv);
 
 } // namespace search

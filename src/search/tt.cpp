@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/services.h"
+#include "core/log.h"
 
 namespace search {
 
@@ -16,13 +16,37 @@ namespace {
 constexpr int MATE_BOUND = 31799;  // scores beyond this carry a mate distance
 constexpr int STORE_LIMIT = 32500; // converted scores beyond this are never stored
 
-inline HashEntry* bucket_of(const HashTable& t, uint64_t key) {
+inline HashSlot* bucket_of(const HashTable& t, uint64_t key) {
     uint32_t lo = uint32_t(key);
     return t.data + size_t(lo & uint32_t(t.mask)) * 4;
 }
 
-inline bool holds(const HashEntry& e, uint64_t key) {
-    return e.key_lo == uint32_t(key) && e.key_hi == uint32_t(key >> 32);
+inline uint64_t pack_entry(int score, int move, int depth, int flags, int generation) {
+    return uint64_t(uint16_t(score)) | uint64_t(uint16_t(move)) << 16 |
+           uint64_t(uint16_t(depth)) << 32 | uint64_t(uint8_t(flags)) << 48 |
+           uint64_t(uint8_t(generation)) << 56;
+}
+
+inline HashEntry unpack_entry(uint64_t d) {
+    return {int16_t(uint16_t(d)), int16_t(uint16_t(d >> 16)), int16_t(uint16_t(d >> 32)),
+            int8_t(uint8_t(d >> 48)), uint8_t(d >> 56)};
+}
+
+// One slot read once: its key (0 for an empty slot) and its fields.
+struct SlotView {
+    uint64_t key;
+    uint64_t data;
+};
+
+inline SlotView view(const HashSlot& s) {
+    uint64_t c = s.check.load(std::memory_order_relaxed);
+    uint64_t d = s.data.load(std::memory_order_relaxed);
+    return {c ^ d, d};
+}
+
+inline void write(HashSlot& s, uint64_t key, uint64_t data) {
+    s.check.store(key ^ data, std::memory_order_relaxed);
+    s.data.store(data, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -52,13 +76,14 @@ bool tt_alloc(HashTable& t, int megabytes) {
     uint64_t buckets = tt_bucket_count(megabytes);
     // The bucket count must fit the table's 32-bit fields.
     if (buckets == 0 || buckets > (uint64_t(1) << 30)) return false;
+    static_assert(sizeof(HashSlot) == 16 && std::atomic<uint64_t>::is_always_lock_free);
     void* mem = std::aligned_alloc(64, size_t(buckets) * 64);
     if (!mem) return false;
-    t.data = static_cast<HashEntry*>(mem);
+    t.data = static_cast<HashSlot*>(mem);
     t.buckets = int32_t(buckets);
     t.mask = int32_t(buckets - 1);
-    shell::log_write("Total hash entries: %d\n", t.buckets);
-    shell::log_write("Total size used: %lld\n", (long long)buckets * 64);
+    core::log_write("Total hash entries: %d\n", t.buckets);
+    core::log_write("Total size used: %lld\n", (long long)buckets * 64);
     return true;
 }
 
@@ -79,45 +104,54 @@ void tt_new_search(HashTable& t) {
     t.generation = (t.generation + 1) & 255;
 }
 
-const HashEntry* tt_probe(const HashTable& t, uint64_t key) {
-    if (!t.data) return nullptr;
-    const HashEntry* b = bucket_of(t, key);
-    for (int i = 0; i < 4; i++)
-        if (holds(b[i], key)) return &b[i];
-    return nullptr;
+std::optional<HashEntry> tt_probe(const HashTable& t, uint64_t key) {
+    if (!t.data) return std::nullopt;
+    const HashSlot* b = bucket_of(t, key);
+    for (int i = 0; i < 4; i++) {
+        SlotView v = view(b[i]);
+        if (v.key == key) return unpack_entry(v.data);
+    }
+    return std::nullopt;
 }
 
 void tt_store(HashTable& t, uint64_t key, int depth, int score, int flags, int move) {
     if (!t.data) return;
     if (score < -STORE_LIMIT || score > STORE_LIMIT) return;
-    HashEntry* b = bucket_of(t, key);
+    HashSlot* b = bucket_of(t, key);
     const int g = t.generation;
-    HashEntry* victim = &b[0];
+    int victim = 0;
+    HashEntry victim_entry = unpack_entry(view(b[0]).data);
     for (int i = 0; i < 4; i++) {
-        HashEntry& e = b[i];
-        if ((e.key_lo == 0 && e.key_hi == 0) || holds(e, key)) {
-            e.key_lo = uint32_t(key);
-            e.key_hi = uint32_t(key >> 32);
-            e.depth = int16_t(depth);
-            e.score = int16_t(score);
-            e.flags = int8_t(flags);
-            e.generation = uint8_t(g);
-            if (move) e.move = int16_t(move);
+        SlotView v = view(b[i]);
+        HashEntry e = unpack_entry(v.data);
+        if (v.key == 0 || v.key == key) {
+            // A store without a move keeps the move the entry had.
+            int kept = move ? move : e.move;
+            write(b[i], key, pack_entry(score, kept, depth, flags, g));
             return;
         }
         if (i == 0) continue;
         // Entries from earlier searches go first; among equals, the shallowest.
-        int v = (e.depth < victim->depth ? 1 : 0) + (victim->generation == g ? 2 : 0) -
+        int r = (e.depth < victim_entry.depth ? 1 : 0) + (victim_entry.generation == g ? 2 : 0) -
                 (e.generation == g ? 2 : 0);
-        if (v > 0) victim = &e;
+        if (r > 0) {
+            victim = i;
+            victim_entry = e;
+        }
     }
-    victim->key_lo = uint32_t(key);
-    victim->key_hi = uint32_t(key >> 32);
-    victim->depth = int16_t(depth);
-    victim->score = int16_t(score);
-    victim->flags = int8_t(flags);
-    victim->generation = uint8_t(g);
-    victim->move = int16_t(move);
+    write(b[victim], key, pack_entry(score, move, depth, flags, g));
+}
+
+int tt_slot_of(const HashTable& t, uint64_t key) {
+    if (!t.data) return -1;
+    const HashSlot* b = bucket_of(t, key);
+    for (int i = 0; i < 4; i++)
+        if (view(b[i]).key == key) return i;
+    return -1;
+}
+
+HashEntry tt_entry_at(const HashTable& t, size_t slot) {
+    return unpack_entry(view(t.data[slot]).data);
 }
 
 int score_to_tt(int score, int ply) {

@@ -1,12 +1,15 @@
-// The transposition table: buckets of four 16-byte entries, one 64-byte block each.
+// The transposition table: buckets of four 16-byte entries, one 64-byte block
+// each, shared by every search thread.
 #pragma once
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace search {
 
+// An entry as the search reads it.
 struct HashEntry {
-    uint32_t key_lo;
-    uint32_t key_hi;
     int16_t score;
     int16_t move;
     int16_t depth;
@@ -14,13 +17,23 @@ struct HashEntry {
     uint8_t generation;
 };
 
+// An entry as the table keeps it: two 64-bit words, each written whole.  The
+// first is the key combined with the second, so an entry torn by two threads
+// writing it at once (one word from each) fails its key check instead of
+// pairing one position's key with another's move and score.
+struct HashSlot {
+    std::atomic<uint64_t> check; // key ^ data
+    std::atomic<uint64_t> data;  // the HashEntry fields, packed
+};
+
 struct HashTable {
     int32_t buckets;
     int32_t mask;
     int32_t generation;
-    HashEntry* data; // buckets * 4 entries; null when the table is off
+    HashSlot* data; // buckets * 4 slots; null when the table is off
 };
 
+// The engine's table: one for the process, shared by every worker.
 extern HashTable tt;
 
 // Buckets a table of the given size gets: the power of two at or above 51 % of
@@ -29,11 +42,17 @@ uint64_t tt_bucket_count(int megabytes);
 // Returns false (and leaves the table off) when the memory cannot be had.
 bool tt_alloc(HashTable& t, int megabytes);
 void tt_free(HashTable& t);
+// Empties the table; only while no search runs.
 void tt_clear(HashTable& t);
 void tt_new_search(HashTable& t);
-const HashEntry* tt_probe(const HashTable& t, uint64_t key);
+std::optional<HashEntry> tt_probe(const HashTable& t, uint64_t key);
 void tt_store(HashTable& t, uint64_t key, int depth, int score, int flags, int move);
 int score_to_tt(int score, int ply);
 int score_from_tt(int score, int ply);
+
+// For tests of the replacement rule: the place of key within its bucket (0..3,
+// -1 when absent) and the entry in a given slot of the table.
+int tt_slot_of(const HashTable& t, uint64_t key);
+HashEntry tt_entry_at(const HashTable& t, size_t slot);
 
 } // namespace search

@@ -4,15 +4,13 @@
 #include "search/zwsearch.h"
 
 #include "board/general/tables.h"
-#include "board/threat.h"
+#include "core/settings.h"
 #include "eval/evaluate.h"
 #include "gen/staged.h"
 #include "gen/threats.h"
-#include "search/driver.h"
 #include "search/noderules.h"
 #include "search/qsearch.h"
 #include "search/tt.h"
-#include "shell/services.h"
 
 namespace search {
 
@@ -29,15 +27,15 @@ inline bool has_pawn_on_seventh(const board::Position& p, int us) {
 
 } // namespace
 
-int zw_search(board::Position& p, int beta, int depth, int ply, board::Move* pv,
+int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board::Move* pv,
               board::Move excluded) {
-    if (node_entry()) return 0;
-    if (depth <= 1) return qsearch(p, beta - 1, beta, 0, ply, pv);
+    if (node_entry(w)) return 0;
+    if (depth <= 1) return qsearch(w, p, beta - 1, beta, 0, ply, pv);
 
     pv[0] = 0;
     board::Move hash_move = 0;
     if (!excluded) {
-        if (const HashEntry* e = tt_probe(tt, p.key)) {
+        if (auto e = tt_probe(tt, p.key)) {
             if (depth <= e->depth) {
                 if (((e->flags & 2) && e->score >= beta) || ((e->flags & 1) && e->score < beta))
                     return score_from_tt(e->score, ply);
@@ -47,7 +45,7 @@ int zw_search(board::Position& p, int beta, int depth, int ply, board::Move* pv,
         }
     }
 
-    const int eval = eval::evaluate(p);
+    const int eval = eval::evaluate(p, w.caches);
     const int us = p.ctm & 1;
     const bool mate_bounds = beta > MATE_SHOWN || beta < -MATE_SHOWN;
     board::Position c;
@@ -56,26 +54,26 @@ int zw_search(board::Position& p, int beta, int depth, int ply, board::Move* pv,
     if (!p.incheck && !mate_bounds && beta <= eval && p.phase > 0) {
         if (depth > 5) {
             board::make_move(p, c, 0);
-            c.reduced = 0;
-            int s = -zw_search(c, 1 - beta, depth - (depth >= 16 ? 10 : 8), ply + 1, tmp, 0);
-            if (abort_search) return 0;
+            ++w.nodes;
+            int s = -zw_search(w, c, 1 - beta, depth - (depth >= 16 ? 10 : 8), ply + 1, tmp, 0);
+            if (aborted()) return 0;
             if (s <= MATE_SHOWN && s >= -MATE_SHOWN && s >= beta) {
                 if (depth <= 11) return beta;
                 // Deep null-move cutoffs are verified by a shallower search of the
                 // position itself, which guards against zugzwang.
-                int v = zw_search(p, beta, depth - 10, ply, tmp, 0);
-                if (abort_search) return 0;
+                int v = zw_search(w, p, beta, depth - 10, ply, tmp, 0);
+                if (aborted()) return 0;
                 if (v >= beta) return beta;
             }
         } else {
             int margin = depth >= 4 ? 16 : 0;
             if (eval - 20 * gen::threat_value(p) >= beta + margin) return beta;
         }
-    } else if (shell::settings.razor != 0 && !mate_bounds && depth < shell::settings.razor &&
+    } else if (core::settings.razor != 0 && !mate_bounds && depth < core::settings.razor &&
                depth < 8 && eval < beta - razor_margin[depth] && p.last != 0 && hash_move == 0 &&
                !has_pawn_on_seventh(p, us)) {
-        int v = qsearch(p, beta - 1, beta, 0, ply, tmp);
-        if (abort_search) return 0;
+        int v = qsearch(w, p, beta - 1, beta, 0, ply, tmp);
+        if (aborted()) return 0;
         if (v < beta - razor_margin[depth]) return v;
     }
 
@@ -83,24 +81,26 @@ int zw_search(board::Position& p, int beta, int depth, int ply, board::Move* pv,
     gen::MoveGen g;
     int best, legal;
     if (p.incheck) {
-        gen::gen_init(p, g, gen::GEN_EVASIONS, hash_move, evasion_killer1_at(ply),
-                      evasion_killer2_at(ply), depth);
+        gen::gen_init(p, g, gen::GEN_EVASIONS, hash_move, evasion_killer1_at(w.killers, ply),
+                      evasion_killer2_at(w.killers, ply), &w.history);
         best = -INFINITE_SCORE;
         legal = 0;
     } else if (shallow && eval + futility_margin[depth] < beta) {
         // Hopeless for quiet moves: only tactics and checks, and the node keeps
         // its static score as a floor (it can never be mate or stalemate).
-        gen::gen_init(p, g, gen::GEN_QCHECKS, hash_move, killer1_at(ply), killer2_at(ply), depth);
+        gen::gen_init(p, g, gen::GEN_QCHECKS, hash_move, killer1_at(w.killers, ply),
+                      killer2_at(w.killers, ply), &w.history);
         best = eval;
         legal = 1;
     } else {
-        gen::gen_init(p, g, gen::GEN_FULL, hash_move, killer1_at(ply), killer2_at(ply), depth);
+        gen::gen_init(p, g, gen::GEN_FULL, hash_move, killer1_at(w.killers, ply),
+                      killer2_at(w.killers, ply), &w.history);
         best = -INFINITE_SCORE;
         legal = 0;
     }
     const board::Bitboard passed = passed_squares(p);
-    const board::Move k1 = killer1_at(ply), k2 = killer2_at(ply);
-    const int lmp_count = depth <= 3 ? shell::settings.hd1 : shell::settings.hd2;
+    const board::Move k1 = killer1_at(w.killers, ply), k2 = killer2_at(w.killers, ply);
+    const int lmp_count = depth <= 3 ? core::settings.hd1 : core::settings.hd2;
     const int futility = depth < PRUNE_DEPTH ? eval + futility_margin[depth] : 0;
 
     QuietEntry quiets[256];
@@ -110,8 +110,7 @@ int zw_search(board::Position& p, int beta, int depth, int ply, board::Move* pv,
 
     for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
         if (m == excluded || m >= FIRST_UNDERPROMOTION) continue;
-        if (!make_legal(p, c, m)) continue;
-        c.reduced = 0;
+        if (!make_legal(w, p, c, m)) continue;
         legal++;
 
         int s;
@@ -151,18 +150,14 @@ int zw_search(board::Position& p, int beta, int depth, int ply, board::Move* pv,
             if (!killer && interesting == 0 && prunable) reducible++;
 
             if (interesting == 0 && !shallow && reducible > LMR_START && prunable && !killer &&
-                (depth > 9 || board::last_move_threat(c) == 0)) {
+                (depth > 9 || gen::last_move_threat(c) == 0)) {
                 int r = int(2 + board::log_table[reducible]);
-                c.reduction = board::log_table[reducible];
-                c.reduced = 1;
-                s = -zw_search(c, 1 - beta, depth - r + ext - 2, ply + 1, line, 0);
-                c.reduced = 0;
-                if (abort_search) return 0;
+                s = -zw_search(w, c, 1 - beta, depth - r + ext - 2, ply + 1, line, 0);
+                if (aborted()) return 0;
                 if (s < beta) continue; // the reduced search confirms the fail low
             }
-            c.reduction = 0.0;
-            s = -zw_search(c, 1 - beta, depth + ext - 2, ply + 1, line, 0);
-            if (abort_search) return 0;
+            s = -zw_search(w, c, 1 - beta, depth + ext - 2, ply + 1, line, 0);
+            if (aborted()) return 0;
         }
 
         if (s > best) {
@@ -170,13 +165,13 @@ int zw_search(board::Position& p, int beta, int depth, int ply, board::Move* pv,
             if (s >= beta) {
                 set_line(pv, m, line);
                 // A draw by repetition says nothing about the move's merit.
-                if (!repeated) record_cutoff(p, m, tactical, ply, quiets, nquiet);
+                if (!repeated) record_cutoff(w, p, m, tactical, ply, quiets, nquiet);
                 break;
             }
         }
     }
 
-    if (abort_search) return 0;
+    if (aborted()) return 0;
     if (legal == 0) best = p.incheck ? ply - MATE_SCORE : 0;
     if (excluded) return best;
     store_bound(p, depth, best, beta, ply, pv[0]);

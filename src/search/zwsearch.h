@@ -1,9 +1,10 @@
 #pragma once
 #include "board/position.h"
+#include "search/worker.h"
 
 namespace search {
 
-int zw_search(board::Position& p, int beta, int depth, int ply, board::Move* pv,
+int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board::Move* pv,
               board::Move excluded);
 
 } // namespace search

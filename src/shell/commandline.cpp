@@ -6,18 +6,19 @@
 #include <cstdlib>
 #include <strings.h>
 
-#include "shell/services.h"
+#include "core/settings.h"
+#include "core/text.h"
 
 namespace shell {
 
 const OptionSpec option_table[] = {
-    {"log", settings.log, OPT_STRING, int(sizeof settings.log)},
-    {"cpu", &settings.cpu, OPT_INT, 0},
-    {"omt", &settings.omt, OPT_INT, 0},
-    {"razor", &settings.razor, OPT_INT, 0},
-    {"report", &settings.report, OPT_FLAG, 0},
-    {"hd1", &settings.hd1, OPT_INT, 0},
-    {"hd2", &settings.hd2, OPT_INT, 0},
+    {"log", core::settings.log, OPT_STRING, int(sizeof core::settings.log)},
+    {"cpu", &core::settings.cpu, OPT_INT, 0},
+    {"omt", &core::settings.omt, OPT_INT, 0},
+    {"razor", &core::settings.razor, OPT_INT, 0},
+    {"report", &core::settings.report, OPT_FLAG, 0},
+    {"hd1", &core::settings.hd1, OPT_INT, 0},
+    {"hd2", &core::settings.hd2, OPT_INT, 0},
     {"", nullptr, OPT_NONE, 0},
 };
 
@@ -49,7 +50,7 @@ int parse_command_line(int argc, char** argv, const OptionSpec* table) {
             if (row->kind == OPT_STRING)
                 snprintf(static_cast<char*>(row->target), row->size, "%s", value);
             else if (row->kind == OPT_INT)
-                *static_cast<int*>(row->target) = read_int(value);
+                *static_cast<int*>(row->target) = core::read_int(value);
             else
                 *static_cast<double*>(row->target) = strtod(value, nullptr);
             i += 2;
@@ -73,7 +74,7 @@ void print_usage(const char* program) {
 }
 
 void clamp_settings() {
-    if (settings.razor > 8) settings.razor = 8;
+    if (core::settings.razor > 8) core::settings.razor = 8;
 }
 
 } // namespace shell

@@ -5,11 +5,12 @@
 
 #include "board/general/tables.h"
 #include "book/book.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "eval/startup.h"
 #include "search/tt.h"
 #include "shell/commandline.h"
 #include "shell/input.h"
-#include "shell/services.h"
-#include "shell/startup.h"
 #include "shell/uci.h"
 
 namespace {
@@ -29,22 +30,22 @@ int main(int argc, char** argv) {
     setbuf(stdin, nullptr);
     setbuf(stdout, nullptr);
 
-    shell::settings.log[0] = '\0';
+    core::settings.log[0] = '\0';
     if (shell::parse_command_line(argc, argv, shell::option_table) != 0) {
         shell::print_usage(argv[0]);
         return -1;
     }
     shell::clamp_settings();
 
-    if (shell::settings.log[0]) {
-        shell::log_file = fopen(shell::settings.log, "a+");
-        if (shell::log_file) setbuf(shell::log_file, nullptr);
+    if (core::settings.log[0]) {
+        core::log_file = fopen(core::settings.log, "a+");
+        if (core::log_file) setbuf(core::log_file, nullptr);
     }
 
-    shell::init_keys_and_evaluation();
+    eval::init_keys_and_evaluation();
     fprintf(stderr, "Orlo Version %s\n", shell::version_text);
 
-    if (shell::settings.report) return book::book_report("orlo.book") == 0 ? 0 : -1;
+    if (core::settings.report) return book::book_report("orlo.book") == 0 ? 0 : -1;
 
     if (shell::hash_size != 0 && !search::tt_alloc(search::tt, shell::hash_size)) {
         printf("info string no memory for a %d MB hash table, running without one\n",

@@ -2,7 +2,7 @@
 // iteration limit.  The driver derives its hard and soft stop times from the budget.
 #include "shell/timecontrol.h"
 
-#include "shell/services.h"
+#include "core/log.h"
 
 namespace shell {
 
@@ -34,7 +34,7 @@ void compute_budget(const GoLimits& g, int side, double& budget, int& limit) {
     }
     limit = CLOCK_LIMIT;
     if (movetime != 0) {
-        log_write("Time Left: %8.1f\n", movetime);
+        core::log_write("Time Left: %8.1f\n", movetime);
         budget = movetime;
         return;
     }
@@ -42,8 +42,8 @@ void compute_budget(const GoLimits& g, int side, double& budget, int& limit) {
         // A negative count is nonsense from the front end; -5 would divide by zero.
         int moves = g.movestogo > 0 ? g.movestogo : 0;
         double goal = own_time / (moves + 5);
-        log_write("We have %8.1f seconds to make %d moves = %8.1f goal\n", own_time, g.movestogo,
-                  goal);
+        core::log_write("We have %8.1f seconds to make %d moves = %8.1f goal\n", own_time,
+                        g.movestogo, goal);
         budget = goal > MIN_BUDGET ? goal : MIN_BUDGET;
         return;
     }

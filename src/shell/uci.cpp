@@ -1,7 +1,8 @@
 // The UCI command interpreter.  Commands are told apart by a hash of their first
-// word.  The search calls uci_poll too, so every command here may run with a
-// search on the stack below it; the ones that would pull the game out from under
-// that search are refused while it runs.
+// word.  It runs on the UCI thread while a search runs on the search thread: the
+// commands that would pull the game out from under that search are refused while
+// it runs, and the options that would change what it reads wait until it has
+// answered.
 #include "shell/uci.h"
 
 #include <cstdarg>
@@ -11,11 +12,15 @@
 
 #include "board/attacks.h"
 #include "board/move.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "eval/evaluate.h"
 #include "eval/params.h"
-#include "search/driver.h"
+#include "gen/movetext.h"
+#include "search/signals.h"
 #include "search/tt.h"
 #include "shell/input.h"
-#include "shell/services.h"
+#include "shell/search_thread.h"
 #include "shell/timecontrol.h"
 
 namespace shell {
@@ -24,15 +29,18 @@ board::Position game[GAME_SIZE];
 int game_ply = 0;
 int hash_size = 32;
 int ponder_option = 1;
-int pondering = 0;
 int game_set_up = 0;
 int searching = 0;
+uint64_t node_cap = 0;
+const char* const version_text = "1.3.2 KZ";
 
 namespace {
 
-// Set when the input ends under a running search: the search is stopped, and
-// the process ends once it has answered.
-int quit_after_search = 0;
+// Options that arrived under a running search, applied once it has answered.
+int has_pending_hash = 0;
+int pending_hash = 0; // megabytes
+int pending_personality = 0;
+char pending_personality_path[968];
 
 constexpr int MAX_WORDS = 4095;
 constexpr int DEFAULT_HASH_MB = 32;
@@ -110,6 +118,14 @@ const char* position_fault(const board::Position& p) {
     return nullptr;
 }
 
+// Read under the lock, which the search thread holds from its answer until it
+// has marked itself done: a command sent right after `bestmove` never finds
+// the search still running.
+bool search_running() {
+    std::lock_guard<std::mutex> hold(command_lock);
+    return searching != 0;
+}
+
 void cmd_uci() {
     reply("id name %s %s\n", "Orlo32", version_text);
     reply("id author Vantorel\n");
@@ -125,7 +141,7 @@ void cmd_isready() {
 }
 
 void cmd_position(char** words, int n) {
-    if (searching) {
+    if (search_running()) {
         reply("info string position ignored: a search is running\n");
         return;
     }
@@ -170,7 +186,7 @@ void cmd_position(char** words, int n) {
         }
         board::Position& here = game[game_ply];
         board::Position& next = game[game_ply + 1];
-        if (!board::text_to_move(here, next, word)) {
+        if (!gen::text_to_move(here, next, word)) {
             reply("info string move %s refused: no such move here\n", word);
             break;
         }
@@ -198,20 +214,32 @@ void set_hash(int megabytes) {
     search::tt_free(search::tt);
     if (megabytes < 1) {
         reply("Hash tables turned OFF\n");
-        log_write("Hash tables turned off\n");
+        core::log_write("Hash tables turned off\n");
         return;
     }
     if (!search::tt_alloc(search::tt, megabytes)) {
         hash_size = 0;
         reply("info string no memory for a %d MB hash table, running without one\n", megabytes);
-        log_write("Hash table of %d MB could not be allocated\n", megabytes);
+        core::log_write("Hash table of %d MB could not be allocated\n", megabytes);
         return;
     }
     search::tt_clear(search::tt);
     reply("Hash table size is now %d meg\n", megabytes);
 }
 
+// New weights make every cached score and every table entry stale.
+void set_personality(const char* path) {
+    if (eval::load_personality(path)) {
+        search::tt_clear(search::tt);
+        eval::clear_caches(engine_worker().caches);
+    }
+    reply("personality file = %s\n", path);
+}
+
 void cmd_setoption(char** words, int n) {
+    // Whether the option waits for the search and its entry among the waiting
+    // ones are one step: the search thread applies them under the same lock.
+    std::lock_guard<std::mutex> hold(command_lock);
     char name[32] = "";
     char value[968] = "";
     char* target = nullptr;
@@ -231,52 +259,107 @@ void cmd_setoption(char** words, int n) {
     // the personality file, whose path must keep its letter case.
     char lower_value[sizeof value];
     memcpy(lower_value, value, sizeof value);
-    to_lower(name);
-    to_lower(lower_value);
+    core::to_lower(name);
+    core::to_lower(lower_value);
     const char* option = name[0] ? name + 1 : name;
     const char* given = value[0] ? value + 1 : value;
     const char* lowered = lower_value[0] ? lower_value + 1 : lower_value;
 
     if (strcmp(option, "hash") == 0) {
-        set_hash(read_int(lowered));
+        // The running search probes the table: a new one waits for its answer.
+        if (searching) {
+            has_pending_hash = 1;
+            pending_hash = core::read_int(lowered);
+            reply("info string Hash will be set to %d MB when the search has answered\n",
+                  pending_hash);
+        } else {
+            set_hash(core::read_int(lowered));
+        }
     } else if (strcmp(option, "ponder") == 0) {
         ponder_option = strcmp(lowered, "true") == 0 ? 1 : 0;
         reply("ponder set %s\n", ponder_option ? "ON" : "OFF");
-        log_write("Ponder set to %d\n", ponder_option);
+        core::log_write("Ponder set to %d\n", ponder_option);
     } else if (strcmp(option, "personalityfile") == 0) {
-        eval::load_personality(given);
-        reply("personality file = %s\n", given);
+        // The running search evaluates with the weights in force: new ones wait.
+        if (searching) {
+            pending_personality = 1;
+            snprintf(pending_personality_path, sizeof pending_personality_path, "%s", given);
+            reply("info string personalityFile will be loaded when the search has answered\n");
+        } else {
+            set_personality(given);
+        }
     } else {
         reply("info string %s not recognized\n", option);
-        log_write("option %s (value %s) not understood.\n", option, lowered);
+        core::log_write("option %s (value %s) not understood.\n", option, lowered);
     }
 }
 
 void cmd_go(char** words, int n) {
-    if (searching) {
+    if (search_running()) {
         reply("info string go ignored: a search is running\n");
         return;
     }
     ensure_game();
     GoLimits g;
-    pondering = parse_go(words, n, g);
+    int ponder = parse_go(words, n, g);
 
     double budget = 0.0;
     int limit = 0;
     compute_budget(g, board::side_to_move(game[game_ply]), budget, limit);
-    searching = 1;
-    search::run_search(game[game_ply], budget, limit);
-    searching = 0;
-    if (quit_after_search) exit(0);
+    search::SearchLimits limits;
+    limits.depth = limit;
+    limits.budget = budget;
+    limits.hard_limit = 4 * budget;
+    limits.infinite = g.infinite != 0;
+    limits.ponder = ponder != 0;
+    limits.nodes = node_cap;
+    search::reset_signals(limits.ponder);
+    start_search(game[game_ply], limits);
+}
+
+// `quit`: the engine ends at once; a running search is stopped without an answer.
+[[noreturn]] void quit() {
+    if (search_running()) {
+        answer_quietly();
+        search::signals.pondering.store(0);
+        search::request_stop();
+    }
+    join_search();
+    exit(0);
 }
 
 // The front end has closed the pipe (or died): nothing more will come, so the
-// engine goes as if told to quit, after a running search has answered.
-void end_of_input() {
-    if (!searching) exit(0);
-    search::abort_search = 1;
-    pondering = 0;
-    quit_after_search = 1;
+// engine goes as if told to quit, after a running search has answered.  The
+// search ends at its next poll, not at once.
+[[noreturn]] void end_of_input() {
+    if (search_running()) search::signals.end_at_poll.store(1);
+    join_search();
+    exit(0);
+}
+
+void dispatch(uint32_t h, char** words, int n) {
+    switch (h) {
+    case CMD_GO:
+        cmd_go(words, n);
+        break;
+    case CMD_UCINEWGAME:
+        break;
+    case CMD_UCI:
+        cmd_uci();
+        break;
+    case CMD_POSITION:
+        cmd_position(words, n);
+        break;
+    case CMD_SETOPTION:
+        cmd_setoption(words, n);
+        break;
+    case CMD_ISREADY:
+        cmd_isready();
+        break;
+    default:
+        fprintf(stderr, "%s%-10s =  0x%09x,\n", "UCI_", words[0], h);
+        break;
+    }
 }
 
 } // namespace
@@ -305,12 +388,12 @@ int parse_go(char** words, int n, GoLimits& g) {
         } else if (strcmp(word, "binc") == 0) {
             g.binc = read_ms(value);
         } else if (strcmp(word, "movestogo") == 0) {
-            g.movestogo = read_int(value);
+            g.movestogo = core::read_int(value);
         } else if (strcmp(word, "movetime") == 0) {
-            int ms = read_int(value);
+            int ms = core::read_int(value);
             g.movetime = ms > 0 ? ms * 0.001 : 0.0;
         } else if (strcmp(word, "depth") == 0) {
-            g.depth = read_int(value);
+            g.depth = core::read_int(value);
         } else {
             takes_value = 0; // not a keyword: skipped alone
         }
@@ -326,41 +409,34 @@ uint32_t command_hash(const char* word) {
     return h;
 }
 
+void apply_deferred_options() {
+    if (has_pending_hash) set_hash(pending_hash);
+    has_pending_hash = 0;
+    if (pending_personality) set_personality(pending_personality_path);
+    pending_personality = 0;
+}
+
 void uci_execute(char* line) {
-    log_write("uci -> %s\n", line);
+    core::log_write("uci -> %s\n", line);
     char* words[MAX_WORDS + 1];
-    int n = split_words(line, words, MAX_WORDS);
+    int n = core::split_words(line, words, MAX_WORDS);
     if (n == 0) return;
-    log_write("cmd = %s\n", words[0]);
+    core::log_write("cmd = %s\n", words[0]);
     uint32_t h = command_hash(words[0]);
     switch (h) {
-    case CMD_GO:
-        cmd_go(words, n);
-        break;
-    case CMD_UCINEWGAME:
-        break;
-    case CMD_UCI:
-        cmd_uci();
-        break;
-    case CMD_POSITION:
-        cmd_position(words, n);
+    case CMD_QUIT:
+        quit();
+    case CMD_STOP:
+        // The answer comes before whatever follows `stop` is read, so that a
+        // front end that goes on at once (position, go) finds the engine idle.
+        search::request_stop();
+        join_search();
         break;
     case CMD_PONDERHIT:
-        pondering = 0;
-        break;
-    case CMD_SETOPTION:
-        cmd_setoption(words, n);
-        break;
-    case CMD_QUIT:
-        exit(0);
-    case CMD_STOP:
-        search::abort_search = 1;
-        break;
-    case CMD_ISREADY:
-        cmd_isready();
+        search::signals.pondering.store(0);
         break;
     default:
-        fprintf(stderr, "%s%-10s =  0x%09x,\n", "UCI_", words[0], h);
+        dispatch(h, words, n);
         break;
     }
 }

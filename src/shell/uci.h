@@ -3,19 +3,23 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/worker.h"
 #include "shell/timecontrol.h"
 
 namespace shell {
 
-constexpr int GAME_SIZE = 1024;
+constexpr int GAME_SIZE = search::MAX_GAME;
 extern board::Position game[GAME_SIZE];
 extern int game_ply;
 
 extern int hash_size;     // megabytes, default 32
 extern int ponder_option; // the Ponder setting
-extern int pondering;     // 1 while the current search is a ponder search
 extern int game_set_up;   // a game exists (set by position, isready and go)
-extern int searching;     // 1 while go runs a search
+extern int searching;     // 1 from go until the search has answered (under command_lock)
+// Node cap for harnesses (0 = none): every search stops at this many nodes.
+// The engine itself never sets it.
+extern uint64_t node_cap;
+extern const char* const version_text; // "1.3.2 KZ"
 
 // Reads at most one complete line from the input and executes it.
 void uci_poll();
@@ -26,5 +30,8 @@ void uci_execute(char* line);
 int parse_go(char** words, int n, GoLimits& g);
 // 32-bit dispatch hash of a word.
 uint32_t command_hash(const char* word);
+// Applies the options that arrived under a running search; the search thread
+// calls it under command_lock once it has answered.
+void apply_deferred_options();
 
 } // namespace shell

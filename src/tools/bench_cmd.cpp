@@ -6,11 +6,12 @@
 
 #include "board/move.h"
 #include "board/position.h"
+#include "core/clock.h"
+#include "core/text.h"
+#include "gen/movetext.h"
 #include "search/driver.h"
-#include "search/history.h"
+#include "search/signals.h"
 #include "search/tt.h"
-#include "shell/services.h"
-#include "shell/uci.h"
 #include "tools/commands.h"
 
 namespace tools {
@@ -82,9 +83,9 @@ board::Position* set_up(int i) {
     char moves[512];
     snprintf(moves, sizeof moves, "%s", bench_positions[i].moves);
     char* words[64];
-    int n = shell::split_words(moves, words, 63);
+    int n = core::split_words(moves, words, 63);
     for (int k = 0; k < n; k++)
-        if (!board::text_to_move(bench_game[k], bench_game[k + 1], words[k])) return nullptr;
+        if (!gen::text_to_move(bench_game[k], bench_game[k + 1], words[k])) return nullptr;
     return &bench_game[n];
 }
 
@@ -104,31 +105,33 @@ int cmd_bench(int argc, char** argv) {
         fprintf(stderr, "bench: no memory for the transposition table\n");
         return 1;
     }
-    // Nothing reads the input here, and the output is this table alone.
-    search::poll_input = 0;
-    search::silent = 1;
-    shell::pondering = 0;
+    std::unique_ptr<search::Worker> w = search::make_worker();
+    search::SearchLimits limits;
+    limits.depth = depth;
+    limits.budget = NO_TIME_LIMIT;
+    limits.hard_limit = 4 * NO_TIME_LIMIT;
 
     uint64_t total = 0;
-    double start = shell::now_seconds(0);
+    double start = core::now_seconds(0);
     for (int i = 0; i < BENCH_COUNT; i++) {
         board::Position* root = set_up(i);
         if (!root) {
             fprintf(stderr, "bench: position %d has a move that is not legal\n", i + 1);
             return 1;
         }
-        search::clear_killers();
-        search::clear_history();
-        search::tt_clear(search::tt);
-        search::first_search = 1;
-        int score = search::run_search(*root, NO_TIME_LIMIT, depth);
-        char st[16];
-        search::score_text(score, st);
-        printf("position %2d  bestmove %-5s  score %-10s  nodes %llu\n", i + 1, board::best_text,
-               st, (unsigned long long)board::node_count);
-        total += board::node_count;
+        // Every position from a fresh history and an empty table.
+        w->first_search = 1;
+        search::reset_signals(false);
+        search::SearchResult r;
+        search::think(*w, *root, limits, nullptr, r);
+        char st[16], best[8] = "0000";
+        search::score_text(r.score, st);
+        if (r.best) board::move_to_text(r.best, best);
+        printf("position %2d  bestmove %-5s  score %-10s  nodes %llu\n", i + 1, best, st,
+               (unsigned long long)r.nodes);
+        total += r.nodes;
     }
-    double elapsed = shell::now_seconds(0) - start;
+    double elapsed = core::now_seconds(0) - start;
     if (elapsed < 0.001) elapsed = 0.001;
     printf("Nodes searched: %llu\n", (unsigned long long)total);
     printf("Nodes/second: %llu\n", (unsigned long long)(double(total) / elapsed));

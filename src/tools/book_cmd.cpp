@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "book/book.h"
+#include "core/text.h"
 #include "search/tt.h"
-#include "shell/services.h"
 #include "tools/commands.h"
 
 namespace tools {
@@ -16,7 +16,7 @@ int cmd_book_init(int argc, char** argv) {
         return 2;
     }
     // A grown book holds hours of searches; never replace one by an empty book.
-    if (shell::file_exists(argv[0])) {
+    if (core::file_exists(argv[0])) {
         fprintf(stderr, "book-init: %s already exists\n", argv[0]);
         return 1;
     }

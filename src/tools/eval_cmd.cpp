@@ -40,7 +40,8 @@ int cmd_eval(int argc, char** argv) {
 
     char text[96];
     board::write_fen(p, text);
-    printf("fen %s\n%d\n", text, eval::evaluate(p));
+    static eval::EvalCaches caches;
+    printf("fen %s\n%d\n", text, eval::evaluate(p, caches));
     return 0;
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "board/general/tables.h"
-#include "shell/startup.h"
+#include "eval/startup.h"
 #include "tools/commands.h"
 
 namespace {
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     board::init_tables();
-    shell::init_keys_and_evaluation();
+    eval::init_keys_and_evaluation();
     for (const Subcommand& c : subcommands)
         if (strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
     fprintf(stderr, "orlo-tools: unknown subcommand %s\n", argv[1]);

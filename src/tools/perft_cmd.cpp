@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "board/position.h"
+#include "core/log.h"
 #include "diag/bitboard_print.h"
 #include "diag/perft.h"
 #include "diag/verify.h"
-#include "shell/services.h"
 #include "tools/commands.h"
 
 namespace tools {
@@ -73,11 +73,11 @@ int cmd_see_report(int argc, char** argv) {
         fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
-    shell::log_file = f;
+    core::log_file = f;
     board::Position p;
     setup(p, argc - 2, argv + 2);
     int differ = diag::see_report(p);
-    shell::log_file = nullptr;
+    core::log_file = nullptr;
     fclose(f);
     printf("see disagreements %d\n", differ);
     return differ ? 1 : 0;

@@ -4,8 +4,10 @@
 #include "board/attacks.h"
 #include "board/move.h"
 #include "board/position.h"
+#include "gen/move_valid.h"
 
 using namespace board;
+using gen::move_valid;
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include "board/keys.h"
 #include "board/move.h"
 #include "board/position.h"
-#include "shell/services.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/text.h"
 
 using namespace board;
 
@@ -217,9 +219,9 @@ TEST(Dump, StartPositionText) {
     // The log dump has the same text, and nothing happens without a log.
     FILE* log = tmpfile();
     ASSERT_NE(log, nullptr);
-    shell::log_file = log;
+    core::log_file = log;
     dump_position(p);
-    shell::log_file = nullptr;
+    core::log_file = nullptr;
     dump_position(p);
     rewind(log);
     char text[1024] = "";

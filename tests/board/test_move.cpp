@@ -10,11 +10,15 @@
 #include "board/list_perft.h"
 #include "board/move.h"
 #include "board/position.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/text.h"
 #include "eval/params.h"
 #include "gen/movelist.h"
-#include "shell/services.h"
+#include "gen/movetext.h"
 
 using namespace board;
+using gen::text_to_move;
 
 namespace {
 
@@ -55,9 +59,9 @@ int play(Position* g, const char* const* texts, int n) {
 // Runs f with the log going to a temporary file and returns what was written.
 template <typename F> std::string with_log(F f) {
     FILE* log = tmpfile();
-    shell::log_file = log;
+    core::log_file = log;
     f();
-    shell::log_file = nullptr;
+    core::log_file = nullptr;
     rewind(log);
     char text[2048] = "";
     size_t n = fread(text, 1, sizeof text - 1, log);
@@ -148,9 +152,7 @@ TEST(MakeMove, NullMove) {
     Position p = from_fen("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
     p.incheck = 1;
     Position n;
-    uint64_t before = node_count;
     ASSERT_EQ(make_move(p, n, 0), 1);
-    EXPECT_EQ(node_count, before + 1);
     EXPECT_EQ(memcmp(n.pieces, p.pieces, sizeof p.pieces), 0);
     EXPECT_EQ(n.ep, 0u);
     EXPECT_EQ(n.ctm, p.ctm + 1);
@@ -236,19 +238,16 @@ TEST(MakeMove, MoveFromAnEmptySquareIsLoggedAndPassesTheTurn) {
     EXPECT_TRUE(sound(n));
 }
 
-TEST(PvToText, LineTextAndBestMove) {
+TEST(PvToText, LineText) {
     char out[512];
     Move none[] = {0};
-    strcpy(best_text, "0000");
     pv_to_text(none, out);
     EXPECT_STREQ(out, "");
-    EXPECT_STREQ(best_text, "ZZZZ");
 
     Move line[] = {make_code(12, 28, MT_DOUBLE), make_code(52, 36, MT_DOUBLE),
                    make_code(52, 60, MT_PROMO_Q), 0, make_code(1, 2)};
     pv_to_text(line, out);
     EXPECT_STREQ(out, "e2e4 e7e5 e7e8q ");
-    EXPECT_STREQ(best_text, "e2e4");
 
     // At most 64 moves are written.
     Move longer[80];

@@ -15,6 +15,7 @@
 #include "book/book.h"
 #include "eval/endgame.h"
 #include "eval/params.h"
+#include "gen/movetext.h"
 #include "search/history.h"
 #include "support/engine.h"
 
@@ -32,7 +33,7 @@ inline board::Position after(const char* moves) {
     snprintf(text, sizeof text, "%s", moves);
     int n = 0;
     for (char* w = strtok(text, " "); w; w = strtok(nullptr, " ")) {
-        EXPECT_EQ(board::text_to_move(chain[n], chain[n + 1], w), 1) << w;
+        EXPECT_EQ(gen::text_to_move(chain[n], chain[n + 1], w), 1) << w;
         ++n;
     }
     board::Position p = chain[n];
@@ -76,11 +77,13 @@ class BookTest : public testing::Test {
     static void SetUpTestSuite() { init_engine(); }
     void SetUp() override {
         // Equal history counts: moves of equal value come in generation order.
-        search::clear_history();
+        search::clear_history(worker->history);
         ASSERT_EQ(book::book_alloc(b, 1024), 0);
     }
     void TearDown() override { book::book_free(b); }
     book::Book b{};
+    // The builder's search state, as book_build keeps it.
+    std::unique_ptr<search::Worker> worker = search::make_worker();
 };
 
 } // namespace book_test

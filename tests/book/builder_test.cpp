@@ -90,7 +90,7 @@ TEST_F(BuilderTest, FirstLimitSearchesTheStartAndEntersItsReplies) {
     // Nothing is left below limit 1.
     board::Position p = start;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(book::book_expand(b, p, 1, BUDGET), 0);
+    EXPECT_EQ(book::book_expand(*worker, b, p, 1, BUDGET), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -111,7 +111,7 @@ TEST_F(BuilderTest, DecidedAndFinishedPositionsGetAtMostTheBestReply) {
         book::book_store(b, p.key, 0, 0, 1);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(book::book_expand(b, p, 1, BUDGET), 1) << c.name;
+        EXPECT_EQ(book::book_expand(*worker, b, p, 1, BUDGET), 1) << c.name;
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "search: \n") << c.name;
         const book::BookEntry* e = book::book_find(b, p.key);
@@ -137,7 +137,7 @@ TEST_F(BuilderTest, WalkDoesNotReenterAPositionOnItsOwnPath) {
     board::Position start = after("");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(book::book_expand(b, start, 6, BUDGET), 1);
+    EXPECT_EQ(book::book_expand(*worker, b, start, 6, BUDGET), 1);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "search: d2d4  \n");
     EXPECT_EQ(book::book_find(b, key_after("d2d4"))->searched, BUDGET);

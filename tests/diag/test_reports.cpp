@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/text.h"
 #include "diag/bitboard_print.h"
 #include "diag/verify.h"
 #include "gen/helpers.h"
-#include "shell/services.h"
 
 namespace {
 
@@ -65,9 +67,9 @@ TEST(SeeReport, BothValuesOfEveryMoveGoToTheLog) {
     EXPECT_EQ(diag::see_report(p), 0) << "no log: nothing written, still compared";
     FILE* f = tmpfile();
     ASSERT_NE(f, nullptr);
-    shell::log_file = f;
+    core::log_file = f;
     EXPECT_EQ(diag::see_report(p), 0);
-    shell::log_file = nullptr;
+    core::log_file = nullptr;
     std::string log(4096, '\0');
     rewind(f);
     log.resize(fread(log.data(), 1, log.size(), f));

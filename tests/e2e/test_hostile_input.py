@@ -154,14 +154,16 @@ def hash_sizes(e):
         e.expect(r"(Hash table size is now|Hash tables turned OFF|info string no memory)")
         e.search()
         e.ready()
-    # The same under a running search, which must carry on with whatever table is there.
+    # The same under a running search, which keeps its table: the last size
+    # asked for is set once it has answered.
     searching(e, "position startpos moves d2d4", "go infinite")
     for value in ("4096", "0", "16", "-5", "1"):
         e.send(f"setoption name Hash value {value}\n")
-        e.expect(r"(Hash table size is now|Hash tables turned OFF|info string no memory)")
+        e.expect(r"info string Hash will be set to " + value + " MB when the search has answered")
     e.ready()
     e.send("stop\n")
     e.check_answer(e.expect(r"bestmove ")[-1])
+    e.expect(r"Hash table size is now 1 meg")
     e.serving()
 
 

@@ -290,13 +290,17 @@ def test_hash_that_cannot_be_had_runs_without_a_table():
     check(bestmoves(out)[0] in START_MOVES, out)
 
 
-def test_hash_replaced_under_a_running_search():
+def test_hash_replaced_under_a_running_search_waits_for_its_answer():
+    # The running search probes the table: the new one comes after bestmove.
     with Engine() as e:
         e.send("go infinite\n")
         e.expect("info depth")
         e.send("setoption name Hash value 8\n")
-        e.expect("Hash table size is now 8 meg$")
+        e.expect("info string Hash will be set to 8 MB when the search has answered$")
         e.send("stop\n")
+        answers_one_of(e, START_MOVES)
+        e.expect("Hash table size is now 8 meg$")
+        e.send("go depth 2\n")
         answers_one_of(e, START_MOVES)
         quits(e)
 

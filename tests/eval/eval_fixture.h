@@ -21,6 +21,12 @@ inline void init_once() {
     test_support::init_engine();
 }
 
+// The caches the tests evaluate with, as one search thread's.
+inline eval::EvalCaches& caches() {
+    static eval::EvalCaches* c = new eval::EvalCaches();
+    return *c;
+}
+
 inline board::Position from_fen(const char* fen) {
     board::Position p{};
     board::read_fen(p, fen);
@@ -29,10 +35,10 @@ inline board::Position from_fen(const char* fen) {
     return p;
 }
 
-// The evaluation cache is never emptied by the engine; a test that changes the
-// weights must empty it itself or it reads scores of the old weights.
+// A test that changes the weights must empty the caches itself (as the engine
+// does when it loads a personality) or it reads scores of the old weights.
 inline void clear_eval_cache() {
-    memset(eval::eval_cache, 0, sizeof eval::eval_cache);
+    eval::clear_caches(caches());
 }
 
 struct Weight {
@@ -55,7 +61,7 @@ inline void restore_defaults() {
 
 inline int eval_fen(const char* fen) {
     board::Position p = from_fen(fen);
-    return eval::evaluate(p);
+    return eval::evaluate(p, evaltest::caches());
 }
 
 // Fixture that starts from the built-in weights and puts them back afterwards.

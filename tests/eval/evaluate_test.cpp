@@ -126,13 +126,13 @@ TEST_F(EvalTest, StartPositionScoresNineForEitherSide) {
 TEST_F(EvalTest, CacheAnswersTheSecondCall) {
     board::Position p =
         evaltest::from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -");
-    int first = eval::evaluate(p);
-    uint64_t probes = eval::etable_probes;
-    EXPECT_EQ(eval::evaluate(p), first);
-    EXPECT_EQ(eval::etable_probes, probes);
+    int first = eval::evaluate(p, evaltest::caches());
+    uint64_t probes = evaltest::caches().pawns.probes;
+    EXPECT_EQ(eval::evaluate(p, evaltest::caches()), first);
+    EXPECT_EQ(evaltest::caches().pawns.probes, probes);
     // The stored value is what comes back, whatever it is.
-    eval::eval_cache[p.key & 0xFFF].score = 12345;
-    EXPECT_EQ(eval::evaluate(p), 12345);
+    evaltest::caches().scores[p.key & 0xFFF].score = 12345;
+    EXPECT_EQ(eval::evaluate(p, evaltest::caches()), 12345);
 }
 
 TEST_F(EvalTest, KingAndPawnIsExactAndNotCached) {
@@ -148,9 +148,9 @@ TEST_F(EvalTest, KingAndPawnIsExactAndNotCached) {
     };
     for (const Row& r : rows) {
         board::Position p = evaltest::from_fen(r.fen);
-        eval::EvalCacheEntry before = eval::eval_cache[p.key & 0xFFF];
-        EXPECT_EQ(eval::evaluate(p), r.want) << r.fen;
-        const eval::EvalCacheEntry& after = eval::eval_cache[p.key & 0xFFF];
+        eval::EvalCacheEntry before = evaltest::caches().scores[p.key & 0xFFF];
+        EXPECT_EQ(eval::evaluate(p, evaltest::caches()), r.want) << r.fen;
+        const eval::EvalCacheEntry& after = evaltest::caches().scores[p.key & 0xFFF];
         EXPECT_EQ(after.key_lo, before.key_lo);
         EXPECT_EQ(after.key_hi, before.key_hi);
         EXPECT_EQ(after.score, before.score);
@@ -244,7 +244,7 @@ TEST_F(EvalTest, ColourMirrorScoresTheSame) {
             continue;
         board::Position m = colour_mirror(p);
         EXPECT_EQ(m.psq, eval::ps_neg(p.psq));
-        int a = eval::evaluate(p), b = eval::evaluate(m);
+        int a = eval::evaluate(p, evaltest::caches()), b = eval::evaluate(m, evaltest::caches());
         if (a != b) {
             char fen[96];
             board::write_fen(p, fen);
@@ -258,7 +258,8 @@ TEST_F(EvalTest, ColourMirrorScoresTheSame) {
 TEST_F(EvalTest, PersonalityRestatingTheDefaultsChangesNothing) {
     std::vector<board::Position> positions = tree_positions();
     std::vector<int> builtin;
-    for (const board::Position& p : positions) builtin.push_back(eval::evaluate(p));
+    for (const board::Position& p : positions)
+        builtin.push_back(eval::evaluate(p, evaltest::caches()));
     PackedScore pst_before[2][8][64];
     memcpy(pst_before, eval::pst, sizeof pst_before);
 
@@ -277,7 +278,7 @@ TEST_F(EvalTest, PersonalityRestatingTheDefaultsChangesNothing) {
     EXPECT_EQ(memcmp(pst_before, eval::pst, sizeof pst_before), 0);
     int differing = 0;
     for (size_t i = 0; i < positions.size(); ++i)
-        differing += eval::evaluate(positions[i]) != builtin[i];
+        differing += eval::evaluate(positions[i], evaltest::caches()) != builtin[i];
     EXPECT_EQ(differing, 0);
 }
 
@@ -294,9 +295,9 @@ TEST_F(EvalTest, DISABLED_EvaluationsPerSecond) {
         long sum = 0;
         for (int round = 0; round < rounds; ++round) {
             evaltest::clear_eval_cache();
-            if (!warm) eval::etable_clear();
+            if (!warm) eval::etable_clear(evaltest::caches().pawns);
             auto start = std::chrono::steady_clock::now();
-            for (const board::Position& p : positions) sum += eval::evaluate(p);
+            for (const board::Position& p : positions) sum += eval::evaluate(p, evaltest::caches());
             seconds +=
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
@@ -313,11 +314,11 @@ TEST_F(EvalTest, HugeWeightsStayBelowMateScores) {
     evaltest::only_weights({{eval::P_HMB, 1000000, 1000000}, {eval::P_RMOB, 1000000, 1000000}});
     board::Position w = evaltest::from_fen("r3k3/8/8/8/8/8/8/R3K3 w - -");
     board::Position b = evaltest::from_fen("r3k3/8/8/8/8/8/8/R3K3 b - -");
-    EXPECT_EQ(eval::evaluate(w), eval::EVAL_LIMIT);
-    EXPECT_EQ(eval::evaluate(b), eval::EVAL_LIMIT);
+    EXPECT_EQ(eval::evaluate(w, evaltest::caches()), eval::EVAL_LIMIT);
+    EXPECT_EQ(eval::evaluate(b, evaltest::caches()), eval::EVAL_LIMIT);
     evaltest::only_weights({{eval::P_HMB, -1000000, -1000000}});
     evaltest::clear_eval_cache();
-    EXPECT_EQ(eval::evaluate(w), -eval::EVAL_LIMIT);
+    EXPECT_EQ(eval::evaluate(w, evaltest::caches()), -eval::EVAL_LIMIT);
     evaltest::restore_defaults();
 }
 

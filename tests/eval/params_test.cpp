@@ -243,14 +243,20 @@ TEST_F(EvalTest, PersonalityThatLoadsNothing) {
     for (int i = 0; i < eval::NUM_PARAMS; ++i) EXPECT_EQ(eval::params[i], 0u);
 }
 
-TEST_F(EvalTest, RebuildEmptiesThePawnTable) {
+// What whoever loads new weights does to a search thread's caches.
+TEST_F(EvalTest, ClearingTheCachesEmptiesThePawnTableAndTheScores) {
     board::Position p = evaltest::from_fen("");
     eval::ETableEntry* e = nullptr;
-    eval::eval_pawns(p, e);
+    eval::eval_pawns(p, evaltest::caches().pawns, e);
     ASSERT_NE(e->key_lo | e->key_hi, 0u);
+    eval::evaluate(p, evaltest::caches());
+    const eval::EvalCacheEntry& slot = evaltest::caches().scores[p.key & 0xFFF];
+    ASSERT_NE(slot.key_lo | slot.key_hi, 0u);
     eval::load_personality(write_file("pval_again.txt", "pval 900 1200\n").c_str());
+    eval::clear_caches(evaltest::caches());
     EXPECT_EQ(e->key_lo, 0u);
     EXPECT_EQ(e->key_hi, 0u);
+    EXPECT_EQ(slot.key_lo | slot.key_hi, 0u);
 }
 
 } // namespace

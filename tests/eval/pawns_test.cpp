@@ -15,7 +15,7 @@ using evaltest::Weight;
 eval::PackedScore pawn_score(const char* fen, eval::ETableEntry** out = nullptr) {
     board::Position p = evaltest::from_fen(fen);
     eval::ETableEntry* e = nullptr;
-    eval::PackedScore s = eval::eval_pawns(p, e);
+    eval::PackedScore s = eval::eval_pawns(p, evaltest::caches().pawns, e);
     if (out) *out = e;
     return s;
 }
@@ -158,16 +158,16 @@ TEST_F(EvalTest, AdvancedPassedPawnLists) {
 
 TEST_F(EvalTest, PawnTableHitReturnsTheStoredScore) {
     const char* fen = "r1bqkb1r/pp3ppp/2n2n2/2pp4/3P4/2N2N2/PP2PPPP/R1BQKB1R w KQkq -";
-    uint64_t probes = eval::etable_probes, hits = eval::etable_hits;
+    uint64_t probes = evaltest::caches().pawns.probes, hits = evaltest::caches().pawns.hits;
     eval::ETableEntry* first = nullptr;
     eval::PackedScore s = pawn_score(fen, &first);
-    EXPECT_EQ(eval::etable_hits, hits);
+    EXPECT_EQ(evaltest::caches().pawns.hits, hits);
     // Other pieces, same pawns and kings: the same key, so a hit.
     eval::ETableEntry* second = nullptr;
     EXPECT_EQ(pawn_score("4k3/pp3ppp/8/2pp4/3P4/8/PP2PPPP/4K3 b - -", &second), s);
     EXPECT_EQ(second, first);
-    EXPECT_EQ(eval::etable_probes, probes + 2);
-    EXPECT_EQ(eval::etable_hits, hits + 1);
+    EXPECT_EQ(evaltest::caches().pawns.probes, probes + 2);
+    EXPECT_EQ(evaltest::caches().pawns.hits, hits + 1);
 }
 
 } // namespace

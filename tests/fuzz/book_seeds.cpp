@@ -8,6 +8,7 @@
 
 #include "board/move.h"
 #include "book/book.h"
+#include "gen/movetext.h"
 #include "harness.h"
 
 namespace {
@@ -23,7 +24,7 @@ uint64_t key_after(const char* line) {
     char copy[256];
     snprintf(copy, sizeof copy, "%s", line);
     for (char* w = strtok(copy, " "); w; w = strtok(nullptr, " ")) {
-        if (!board::text_to_move(game[ply], game[ply + 1], w)) {
+        if (!gen::text_to_move(game[ply], game[ply + 1], w)) {
             fprintf(stderr, "book_seeds: bad move %s\n", w);
             exit(1);
         }

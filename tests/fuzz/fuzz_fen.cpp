@@ -7,6 +7,7 @@
 #include "board/attacks.h"
 #include "board/keys.h"
 #include "board/move.h"
+#include "gen/movetext.h"
 #include "harness.h"
 #include "search/driver.h"
 
@@ -46,7 +47,7 @@ uint64_t perft(const board::Position& p, int depth) {
         char text[8];
         board::move_to_text(moves[i], text);
         board::Position again;
-        if (!board::text_to_move(p, again, text) || again.key != c.key)
+        if (!gen::text_to_move(p, again, text) || again.key != c.key)
             fuzz::fail("move text does not make its move:", text);
         total += perft(c, depth - 1);
     }
@@ -76,13 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     board::Move moves[256];
     int legal = fuzz::legal_moves(root, moves);
-    search::first_search = 1;
-    fuzz::quiet_input();
-    fuzz::begin_capture();
-    board::Position searched = root;
-    search::run_search(searched, 31622400.0, 2);
     char answer[16];
-    fuzz::captured_bestmove(answer, sizeof answer);
+    fuzz::search_answer(root, 2, answer, sizeof answer);
     if (legal > 0 ? !fuzz::is_legal_text(root, answer) : strcmp(answer, "0000") != 0)
         fuzz::fail("bestmove is not a legal move:", answer);
     return 0;

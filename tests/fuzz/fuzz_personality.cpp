@@ -9,6 +9,7 @@
 #include "eval/params.h"
 #include "harness.h"
 #include "search/driver.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -31,23 +32,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* path = fuzz::write_scratch("personality", data, size);
     eval::load_personality(path);
     unlink(path);
+    search::tt_clear(search::tt);
+    eval::clear_caches(fuzz::caches());
     for (const char* fen : positions) {
         board::Position p;
         board::read_fen(p, fen);
         p.psq = eval::compute_psq(p);
         p.phase = eval::compute_phase(p);
-        eval::evaluate(p);
+        eval::evaluate(p, fuzz::caches());
     }
     board::Position root;
     board::read_fen(root, positions[2]);
-    search::first_search = 1;
-    fuzz::quiet_input();
-    fuzz::begin_capture();
-    search::run_search(root, 31622400.0, 2);
     char answer[16];
-    fuzz::captured_bestmove(answer, sizeof answer);
+    fuzz::search_answer(root, 2, answer, sizeof answer);
     if (!fuzz::is_legal_text(root, answer)) fuzz::fail("bestmove is not a legal move:", answer);
     eval::set_default_params();
     eval::build_eval_tables();
+    search::tt_clear(search::tt);
+    eval::clear_caches(fuzz::caches());
     return 0;
 }

@@ -9,13 +9,15 @@
 
 #include "harness.h"
 #include "search/driver.h"
+#include "search/signals.h"
 #include "search/tt.h"
 #include "shell/input.h"
+#include "shell/search_thread.h"
 #include "shell/uci.h"
 
 namespace {
 
-constexpr size_t MAX_INPUT = 8192; // well below the reader's line limit
+constexpr size_t MAX_TEXT = 8192; // well below the reader's line limit
 constexpr long MAX_HASH_MB = 2;
 // Searches here only need to start, poll and answer; a small cap buys many
 // more inputs per second.
@@ -72,7 +74,7 @@ size_t add_line(char* line, char* out, size_t len) {
     return len + n + 1;
 }
 
-char text[2 * MAX_INPUT + 64];
+char text[2 * MAX_TEXT + 64];
 
 void run_lines(void*) {
     while (!shell::input_closed()) shell::uci_poll();
@@ -82,11 +84,11 @@ void run_lines(void*) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::start_engine();
-    if (size > MAX_INPUT) return 0;
+    if (size > MAX_TEXT) return 0;
 
     // Split into lines as the reader does; a NUL ends the text of its line,
     // as it does for a line read from a pipe.
-    static char line[MAX_INPUT + 1];
+    static char line[MAX_TEXT + 1];
     size_t len = 0, n = 0;
     bool cut = false;
     for (size_t i = 0; i <= size; ++i) {
@@ -105,11 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Each input starts from a fresh engine state.
     shell::searching = 0;
-    shell::pondering = 0;
+    search::signals.pondering = 0;
     shell::game_set_up = 0;
     shell::game_ply = 0;
-    search::first_search = 1;
-    search::node_limit = UCI_NODE_CAP;
+    shell::engine_worker().first_search = 1;
+    shell::node_cap = UCI_NODE_CAP;
     if (!search::tt.data) {
         shell::hash_size = 1;
         search::tt_alloc(search::tt, 1);
@@ -117,6 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     shell::input_set_text(text);
     fuzz::begin_capture();
     fuzz::run_guarded(run_lines, nullptr);
+    // The lines ran out without the end of input's own stop: stop here.
+    search::request_stop();
+    shell::join_search();
     fuzz::show_capture();
     fuzz::quiet_input();
     return 0;

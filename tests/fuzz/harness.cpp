@@ -12,11 +12,12 @@
 #include "board/move.h"
 #include "eval/endgame.h"
 #include "eval/params.h"
+#include "eval/startup.h"
 #include "gen/movelist.h"
 #include "search/driver.h"
+#include "search/signals.h"
 #include "search/tt.h"
 #include "shell/input.h"
-#include "shell/startup.h"
 #include "shell/uci.h"
 
 namespace {
@@ -52,11 +53,11 @@ void start_engine() {
     if (!freopen(out, "w+", stdout)) abort();
     unlink(out);
     board::init_tables();
-    shell::init_keys_and_evaluation();
+    eval::init_keys_and_evaluation();
     shell::hash_size = 1;
     if (!search::tt_alloc(search::tt, 1)) abort();
     search::tt_clear(search::tt);
-    search::node_limit = NODE_CAP;
+    shell::node_cap = NODE_CAP;
     quiet_input();
 }
 
@@ -78,6 +79,33 @@ const char* read_capture() {
 }
 
 } // namespace
+
+search::Worker& harness_worker() {
+    static search::Worker* w = search::make_worker().release();
+    return *w;
+}
+
+eval::EvalCaches& caches() {
+    return harness_worker().caches;
+}
+
+void search_answer(const board::Position& root, int iterations, char* out, int cap) {
+    search::Worker& w = harness_worker();
+    w.first_search = 1;
+    search::SearchLimits limits;
+    limits.depth = iterations;
+    limits.budget = 31622400.0;
+    limits.hard_limit = 4 * limits.budget;
+    limits.nodes = NODE_CAP;
+    search::reset_signals(false);
+    search::SearchResult r;
+    search::think(w, root, limits, nullptr, r);
+    if (cap < 6) return;
+    if (r.best)
+        board::move_to_text(r.best, out);
+    else
+        snprintf(out, cap, "0000");
+}
 
 void show_capture() {
     if (getenv("ORLO_FUZZ_VERBOSE")) fputs(read_capture(), stderr);

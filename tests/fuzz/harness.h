@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/evaluate.h"
 
 namespace fuzz {
 
@@ -24,6 +25,11 @@ void begin_capture();
 void captured_bestmove(char* out, int cap);
 // With ORLO_FUZZ_VERBOSE set, copies what was captured to standard error.
 void show_capture();
+// Searches root to the given number of iterations (at most NODE_CAP nodes) from
+// a fresh history and table, as the engine would, and writes its bestmove text.
+void search_answer(const board::Position& root, int iterations, char* out, int cap);
+// The evaluation caches of the harness's search state.
+eval::EvalCaches& caches();
 
 // Points the engine's input at a text of empty lines, so that a search the
 // harness runs directly finds nothing to do when it polls, instead of taking

@@ -5,7 +5,7 @@ set(ORLO_FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 set(ORLO_FUZZ_TARGETS uci fen personality book)
 
 add_library(orlo_fuzz_harness STATIC ${ORLO_FUZZ_DIR}/harness.cpp ${ORLO_FUZZ_DIR}/replay_main.cpp)
-target_link_libraries(orlo_fuzz_harness PUBLIC orlo_all)
+target_link_libraries(orlo_fuzz_harness PUBLIC orlo_shell orlo_diag)
 
 foreach(target ${ORLO_FUZZ_TARGETS})
   add_executable(fuzz_replay_${target} ${ORLO_FUZZ_DIR}/fuzz_${target}.cpp)

@@ -11,6 +11,7 @@
 #include "board/keys.h"
 #include "board/move.h"
 #include "board/position.h"
+#include "gen/movetext.h"
 #include "support/engine.h"
 
 namespace testutil {
@@ -69,7 +70,7 @@ struct Line {
     }
     const board::Position& play(std::initializer_list<const char*> moves) {
         for (const char* m : moves) {
-            if (!board::text_to_move(rec[n - 1], rec[n], m)) ADD_FAILURE() << "no move " << m;
+            if (!gen::text_to_move(rec[n - 1], rec[n], m)) ADD_FAILURE() << "no move " << m;
             ++n;
         }
         return rec[n - 1];

@@ -22,22 +22,20 @@ Move code(const char* t, int type = 0) {
     return make_code((t[0] - 'a') + 8 * (t[1] - '1'), (t[2] - 'a') + 8 * (t[3] - '1'), type);
 }
 
+// The history the quiet moves are ordered by; every test starts from all zero.
+gen::QuietHistory history;
+
 std::string drain(const Position& p, int mode, Move hash = 0, Move k1 = 0, Move k2 = 0) {
     gen::MoveGen g;
-    gen::gen_init(p, g, mode, hash, k1, k2);
+    gen::gen_init(p, g, mode, hash, k1, k2, &history);
     std::string s;
     while (Move m = gen::gen_next(g)) s += (s.empty() ? "" : " ") + testutil::describe(m);
     return s;
 }
 
-// History counts are global; every test starts from all zero.
 class Staged : public testing::Test {
   protected:
-    void SetUp() override {
-        memset(search::hits, 0, sizeof search::hits);
-        memset(search::misses, 0, sizeof search::misses);
-    }
-    void TearDown() override { SetUp(); }
+    void SetUp() override { memset(&history, 0, sizeof history); }
 };
 
 TEST_F(Staged, CapturesOnlyModeWithoutCapturesGivesJustAValidHashMove) {
@@ -56,8 +54,8 @@ TEST_F(Staged, QuietMovesComeInGenerationOrderWhenHistoryIsEven) {
 }
 
 TEST_F(Staged, HistoryRaisesAQuietMove) {
-    search::hits[WHITE][KNIGHT][code("g1f3") & 63] = 100;
-    search::misses[WHITE][PAWN][code("a2a3") & 63] = 100; // rate 0, as if never seen
+    history.hits[WHITE][KNIGHT][code("g1f3") & 63] = 100;
+    history.misses[WHITE][PAWN][code("a2a3") & 63] = 100; // rate 0, as if never seen
     EXPECT_EQ(drain(testutil::fen(""), GEN_FULL).substr(0, 15), "g1f3 a2a3 b2b3 ");
 }
 

@@ -2,7 +2,6 @@
 // whether the opponent's last move created a threat.
 #include <gtest/gtest.h>
 
-#include "board/threat.h"
 #include "gen/helpers.h"
 #include "gen/threats.h"
 
@@ -93,7 +92,8 @@ class LastMoveThreat : public testing::TestWithParam<LastMoveCase> {};
 
 TEST_P(LastMoveThreat, ThreatOfTheMovedPiece) {
     testutil::Line line(GetParam().fen);
-    EXPECT_EQ(last_move_threat(line.play({GetParam().move})), GetParam().threat) << GetParam().what;
+    EXPECT_EQ(gen::last_move_threat(line.play({GetParam().move})), GetParam().threat)
+        << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, LastMoveThreat, testing::ValuesIn(last_cases),
@@ -103,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(Positions, LastMoveThreat, testing::ValuesIn(last_cases
 
 TEST(LastMoveThreat, NoLastMoveNoThreat) {
     Position p = testutil::fen("4k3/3r4/8/4N3/8/8/8/4K3 b - -");
-    EXPECT_EQ(last_move_threat(p), 0) << "set up from text";
+    EXPECT_EQ(gen::last_move_threat(p), 0) << "set up from text";
     Position after_null;
     make_move(testutil::fen("4k3/3r4/8/8/8/5N2/8/4K3 w - -"), after_null, 0);
-    EXPECT_EQ(last_move_threat(after_null), 0);
+    EXPECT_EQ(gen::last_move_threat(after_null), 0);
 }
 
 } // namespace

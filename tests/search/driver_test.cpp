@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "board/attacks.h"
+#include "gen/movetext.h"
+#include "search/noderules.h"
 #include "search/root.h"
 #include "search_fixture.h"
 
@@ -21,7 +23,7 @@ std::vector<std::string> info_lines(const std::string& out) {
 // Is text a legal move of p?
 bool is_legal(const board::Position& p, const std::string& text) {
     board::Position next;
-    if (!board::text_to_move(p, next, text.c_str())) return false;
+    if (!gen::text_to_move(p, next, text.c_str())) return false;
     return !board::in_check(next, p.ctm & 1);
 }
 
@@ -119,7 +121,7 @@ TEST_F(DriverTest, ForcedMatesAreFoundWithTheirDistance) {
 TEST_F(DriverTest, MateEndsTheSearchAlsoWhilePondering) {
     Game g;
     ASSERT_TRUE(set_up(g, "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"));
-    shell::pondering = 1;
+    search::signals.pondering = 1;
     std::string out = search_output(g.root(), 20);
     EXPECT_EQ(info_lines(out).size(), 1u) << out;
     EXPECT_EQ(last_line(out), "bestmove d1d8");
@@ -141,9 +143,9 @@ TEST_F(DriverTest, StoppedBeforeTheFirstIterationAnswersTheFirstLegalMove) {
         Game g;
         ASSERT_TRUE(set_up(g, c.fen));
         fresh_state();
-        search::node_limit = c.node_cap;
+        node_cap = c.node_cap;
         std::string out = search_output(g.root(), 10);
-        search::node_limit = 0;
+        node_cap = 0;
         EXPECT_EQ(out, std::string(c.answer) + "\n") << c.fen << " cap " << c.node_cap;
     }
 }
@@ -192,9 +194,9 @@ TEST_F(DriverTest, InterruptedIterationDropsThePonderMoveOfAnotherLine) {
     ASSERT_FALSE(changed_first.empty()) << "the fixture needs a change of best move";
 
     fresh_state();
-    search::node_limit = changed_nodes + 1;
+    node_cap = changed_nodes + 1;
     std::string out = search_output(g.root(), 8);
-    search::node_limit = 0;
+    node_cap = 0;
     EXPECT_EQ(last_line(out), "bestmove " + changed_first) << out;
 }
 
@@ -227,13 +229,13 @@ TEST_F(DriverTest, SingleLegalMoveIsTheEasyMove) {
     Game g;
     ASSERT_TRUE(set_up(g, "k7/8/8/8/8/8/1q6/K7 w - - 0 1"));
     search_output(g.root(), 1);
-    ASSERT_EQ(search::root_count, 1);
-    EXPECT_EQ(search::easy_move, board::make_code(0, 9));
+    ASSERT_EQ(worker().root_count, 1);
+    EXPECT_EQ(worker().easy_move, board::make_code(0, 9));
 
     ASSERT_TRUE(set_up(g, ""));
     fresh_state();
     search_output(g.root(), 1);
-    EXPECT_EQ(search::easy_move, 0);
+    EXPECT_EQ(worker().easy_move, 0);
 }
 
 TEST_F(DriverTest, RootMoveRepeatingTheGameScoresADraw) {
@@ -257,7 +259,7 @@ TEST_F(DriverTest, SetUpPositionIsNeverARepetition) {
     EXPECT_EQ(search::is_repetition(g.root()), 0);
     // One move later the same walk finds the position after f1g3.
     board::Position again;
-    ASSERT_TRUE(board::text_to_move(g.root(), again, "f1g3"));
+    ASSERT_TRUE(gen::text_to_move(g.root(), again, "f1g3"));
     EXPECT_EQ(again.key, g.rec[1].key);
     EXPECT_EQ(search::is_repetition(again), 1);
 }

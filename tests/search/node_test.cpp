@@ -21,9 +21,9 @@ class NodeTest : public SearchTest {
     void load(const char* fen, const char* moves = "") {
         ASSERT_TRUE(set_up(g, fen, moves));
         board::Position& p = g.root();
-        search::begin_search(p, search::first_search);
+        search::begin_search(worker(), p);
         search::tt_clear(search::tt);
-        eval = eval::evaluate(p);
+        eval = eval::evaluate(p, worker().caches);
     }
     board::Position& p() { return g.root(); }
 };
@@ -55,9 +55,9 @@ TEST_F(NodeTest, ZeroWindowPruningAtSingleNodes) {
     for (const ZwCase& c : cases) {
         load(QUIET_ROOK);
         int beta = eval + c.beta_offset;
-        uint32_t before = search::poll_counter;
-        int r = search::zw_search(p(), beta, c.depth, 1, pv, 0);
-        uint32_t children = search::poll_counter - before - 1;
+        uint32_t before = worker().poll_counter;
+        int r = search::zw_search(worker(), p(), beta, c.depth, 1, pv, 0);
+        uint32_t children = worker().poll_counter - before - 1;
         if (c.children >= 0) {
             EXPECT_EQ(children, uint32_t(c.children)) << c.what;
         } else {
@@ -74,9 +74,9 @@ TEST_F(NodeTest, ZeroWindowPruningAtSingleNodes) {
 
 TEST_F(NodeTest, FutileNodeStoresItsUpperBound) {
     load(QUIET_ROOK);
-    int r = search::zw_search(p(), eval + 300, 7, 1, pv, 0);
-    const search::HashEntry* e = search::tt_probe(search::tt, p().key);
-    ASSERT_NE(e, nullptr);
+    int r = search::zw_search(worker(), p(), eval + 300, 7, 1, pv, 0);
+    auto e = search::tt_probe(search::tt, p().key);
+    ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->flags, 1);
     EXPECT_EQ(e->score, r);
     EXPECT_EQ(e->depth, 7);
@@ -86,21 +86,21 @@ TEST_F(NodeTest, FutileNodeStoresItsUpperBound) {
 TEST_F(NodeTest, MateBoundsSwitchOffTheNullMove) {
     load(QUIET_ROOK);
     const int beta = -31850;
-    uint32_t before = search::poll_counter;
-    int r = search::zw_search(p(), beta, 2, 1, pv, 0);
+    uint32_t before = worker().poll_counter;
+    int r = search::zw_search(worker(), p(), beta, 2, 1, pv, 0);
     // Without the static null move the first move is searched and fails high
     // with its own score, not with beta.
-    EXPECT_GT(search::poll_counter - before, 1u);
+    EXPECT_GT(worker().poll_counter - before, 1u);
     EXPECT_GT(r, beta);
     EXPECT_NE(pv[0], 0);
 }
 
 TEST_F(NodeTest, MatedNodesScoreTheirDistance) {
     load("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_EQ(search::qsearch(p(), -100, 100, -26, 5, pv), 5 - 32000);
-    EXPECT_EQ(search::zw_search(p(), 0, 4, 3, pv, 0), 3 - 32000);
-    const search::HashEntry* e = search::tt_probe(search::tt, p().key);
-    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(search::qsearch(worker(), p(), -100, 100, -26, 5, pv), 5 - 32000);
+    EXPECT_EQ(search::zw_search(worker(), p(), 0, 4, 3, pv, 0), 3 - 32000);
+    auto e = search::tt_probe(search::tt, p().key);
+    ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->flags, 1);
     EXPECT_EQ(e->score, -32000); // node-relative: mated right here
 
@@ -109,9 +109,9 @@ TEST_F(NodeTest, MatedNodesScoreTheirDistance) {
     };
     for (Window w : {Window{-100, 100, 1}, Window{-32001, 32001, 3}}) {
         search::tt_clear(search::tt);
-        EXPECT_EQ(search::pvs_search(p(), w.alpha, w.beta, 4, 2, pv), 2 - 32000);
+        EXPECT_EQ(search::pvs_search(worker(), p(), w.alpha, w.beta, 4, 2, pv), 2 - 32000);
         e = search::tt_probe(search::tt, p().key);
-        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->flags, w.flags);
         EXPECT_EQ(e->score, -32000);
     }
@@ -121,15 +121,15 @@ TEST_F(NodeTest, RepeatedMoveCutoffLeavesKillersAndHistoryAlone) {
     // White, a queen and a rook down, can only save itself by repeating.
     load("7k/8/8/8/8/2q5/r7/6NK w - - 0 1", "g1f3 h8g8 f3g1 g8h8");
     const int ply = 3;
-    uint64_t hits_before = search::hits[board::WHITE][board::KNIGHT][21];
-    int r = search::zw_search(p(), -50, 6, ply, pv, 0);
+    uint64_t hits_before = worker().history.hits[board::WHITE][board::KNIGHT][21];
+    int r = search::zw_search(worker(), p(), -50, 6, ply, pv, 0);
     EXPECT_EQ(r, 0);
     char text[8];
     board::move_to_text(pv[0], text);
     EXPECT_STREQ(text, "g1f3");
-    EXPECT_EQ(search::killer1[ply], 0);
-    EXPECT_EQ(search::killer2[ply], 0);
-    EXPECT_EQ(search::hits[board::WHITE][board::KNIGHT][21], hits_before);
+    EXPECT_EQ(worker().killers.killer1[ply], 0);
+    EXPECT_EQ(worker().killers.killer2[ply], 0);
+    EXPECT_EQ(worker().history.hits[board::WHITE][board::KNIGHT][21], hits_before);
 }
 
 TEST_F(NodeTest, NoKillersBeyondTheTables) {
@@ -137,38 +137,38 @@ TEST_F(NodeTest, NoKillersBeyondTheTables) {
     auto white_hits = [] {
         uint64_t total = 0;
         for (int t = board::PAWN; t <= board::KING; t++)
-            for (int s = 0; s < 64; s++) total += search::hits[board::WHITE][t][s];
+            for (int s = 0; s < 64; s++) total += worker().history.hits[board::WHITE][t][s];
         return total;
     };
     uint64_t hits_total = white_hits();
-    int r = search::zw_search(p(), -31850, 6, 200, pv, 0);
+    int r = search::zw_search(worker(), p(), -31850, 6, 200, pv, 0);
     EXPECT_GT(r, -31850);
     board::Move zero[search::MAX_KILLER_PLY] = {0};
-    EXPECT_EQ(memcmp(search::killer1, zero, sizeof zero), 0);
-    EXPECT_EQ(memcmp(search::killer2, zero, sizeof zero), 0);
-    EXPECT_EQ(memcmp(search::evasion_killer1, zero, sizeof zero), 0);
-    EXPECT_EQ(memcmp(search::evasion_killer2, zero, sizeof zero), 0);
+    EXPECT_EQ(memcmp(worker().killers.killer1, zero, sizeof zero), 0);
+    EXPECT_EQ(memcmp(worker().killers.killer2, zero, sizeof zero), 0);
+    EXPECT_EQ(memcmp(worker().killers.evasion1, zero, sizeof zero), 0);
+    EXPECT_EQ(memcmp(worker().killers.evasion2, zero, sizeof zero), 0);
     // The history still learns from the cutoff.
     EXPECT_EQ(white_hits(), hits_total + 1);
 }
 
 TEST_F(NodeTest, QuiescenceStandsPatWithoutMovesOrStore) {
     load("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1"); // the queen hangs, but eval >= beta
-    uint64_t nodes = board::node_count;
-    EXPECT_EQ(search::qsearch(p(), eval - 11, eval - 10, 0, 1, pv), eval);
-    EXPECT_EQ(board::node_count, nodes);
-    EXPECT_EQ(search::tt_probe(search::tt, p().key), nullptr);
+    uint64_t nodes = worker().nodes;
+    EXPECT_EQ(search::qsearch(worker(), p(), eval - 11, eval - 10, 0, 1, pv), eval);
+    EXPECT_EQ(worker().nodes, nodes);
+    EXPECT_FALSE(search::tt_probe(search::tt, p().key).has_value());
     // Below the depth limit a side not in check only stands pat.
-    EXPECT_EQ(search::qsearch(p(), eval + 50, eval + 51, -26, 1, pv), eval);
-    EXPECT_EQ(board::node_count, nodes);
+    EXPECT_EQ(search::qsearch(worker(), p(), eval + 50, eval + 51, -26, 1, pv), eval);
+    EXPECT_EQ(worker().nodes, nodes);
 }
 
 TEST_F(NodeTest, QuiescenceStoresZeroWindowBoundsOnly) {
     load("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1");
-    int r = search::qsearch(p(), eval + 99, eval + 100, 0, 1, pv);
+    int r = search::qsearch(worker(), p(), eval + 99, eval + 100, 0, 1, pv);
     EXPECT_GE(r, eval + 100);
-    const search::HashEntry* e = search::tt_probe(search::tt, p().key);
-    ASSERT_NE(e, nullptr);
+    auto e = search::tt_probe(search::tt, p().key);
+    ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->flags, 2);
     EXPECT_EQ(e->depth, 0);
     char text[8];
@@ -176,16 +176,16 @@ TEST_F(NodeTest, QuiescenceStoresZeroWindowBoundsOnly) {
     EXPECT_STREQ(text, "d1d5");
 
     search::tt_clear(search::tt);
-    search::qsearch(p(), eval + 4999, eval + 5000, -2, 1, pv);
+    search::qsearch(worker(), p(), eval + 4999, eval + 5000, -2, 1, pv);
     e = search::tt_probe(search::tt, p().key);
-    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->flags, 1);
     EXPECT_EQ(e->depth, -2);
     EXPECT_EQ(e->move, 0);
 
     search::tt_clear(search::tt);
-    search::qsearch(p(), eval - 500, eval + 5000, 0, 1, pv);
-    EXPECT_EQ(search::tt_probe(search::tt, p().key), nullptr);
+    search::qsearch(worker(), p(), eval - 500, eval + 5000, 0, 1, pv);
+    EXPECT_FALSE(search::tt_probe(search::tt, p().key).has_value());
 }
 
 TEST_F(NodeTest, DeltaPruningSkipsHopelessCapturesButNotChecks) {
@@ -203,12 +203,12 @@ TEST_F(NodeTest, DeltaPruningSkipsHopelessCapturesButNotChecks) {
     };
     for (const Case& c : cases) {
         load(c.fen);
-        uint64_t nodes = board::node_count;
-        uint32_t before = search::poll_counter;
-        int r = search::qsearch(p(), eval + c.alpha_offset, eval + 6000, -2, 1, pv);
+        uint64_t nodes = worker().nodes;
+        uint32_t before = worker().poll_counter;
+        int r = search::qsearch(worker(), p(), eval + c.alpha_offset, eval + 6000, -2, 1, pv);
         // A pruned capture still counts as a node, but is never entered.
-        EXPECT_EQ(search::poll_counter - before > 1, c.searched) << c.what;
-        EXPECT_GE(board::node_count, nodes + 1) << c.what;
+        EXPECT_EQ(worker().poll_counter - before > 1, c.searched) << c.what;
+        EXPECT_GE(worker().nodes, nodes + 1) << c.what;
         if (c.searched) {
             EXPECT_GT(r, eval + 200) << c.what;
         } else {
@@ -221,19 +221,19 @@ TEST_F(NodeTest, QuietChecksOnlyAtTheFirstQuiescencePly) {
     load("4k3/8/8/8/4N3/8/8/4K3 w - - 0 1"); // Nd6 and Nf6 give check
     for (int qdepth : {0, -2}) {
         search::tt_clear(search::tt);
-        uint32_t before = search::poll_counter;
-        search::qsearch(p(), eval + 49, eval + 50, qdepth, 1, pv);
-        EXPECT_EQ(search::poll_counter - before > 1, qdepth == 0) << qdepth;
+        uint32_t before = worker().poll_counter;
+        search::qsearch(worker(), p(), eval + 49, eval + 50, qdepth, 1, pv);
+        EXPECT_EQ(worker().poll_counter - before > 1, qdepth == 0) << qdepth;
     }
 }
 
 TEST_F(NodeTest, PrincipalVariationNodeIgnoresTableCutoffs) {
     load("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1");
     search::tt_store(search::tt, p().key, 40, 777, 3, 0);
-    uint32_t before = search::poll_counter;
-    int r = search::pvs_search(p(), -32001, 32001, 4, 1, pv);
+    uint32_t before = worker().poll_counter;
+    int r = search::pvs_search(worker(), p(), -32001, 32001, 4, 1, pv);
     EXPECT_NE(r, 777);
-    EXPECT_GT(search::poll_counter - before, 1u);
+    EXPECT_GT(worker().poll_counter - before, 1u);
     char text[8];
     board::move_to_text(pv[0], text);
     EXPECT_STREQ(text, "d1d5");

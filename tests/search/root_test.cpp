@@ -3,6 +3,8 @@
 #include <set>
 
 #include "board/attacks.h"
+#include "gen/movetext.h"
+#include "search/noderules.h"
 #include "search/root.h"
 #include "search_fixture.h"
 
@@ -51,7 +53,7 @@ TEST_F(RootTest, ExtensionsOfRootMoves) {
         ASSERT_TRUE(set_up(g, c.fen)) << c.fen;
         board::Position& root = g.root();
         board::Position child;
-        ASSERT_TRUE(board::text_to_move(root, child, c.move)) << c.move;
+        ASSERT_TRUE(gen::text_to_move(root, child, c.move)) << c.move;
         child.incheck = board::in_check(child, (root.ctm & 1) ^ 1);
         board::Move m = child.last;
         EXPECT_EQ(search::root_extension(child, m, root.ctm & 1, search::passed_squares(root)),
@@ -62,11 +64,11 @@ TEST_F(RootTest, ExtensionsOfRootMoves) {
 
 // Runs the candidate root search the way the builder iterates it.
 std::vector<board::Move> candidates(board::Position& root, int iterations, int margin = 6) {
-    search::begin_search(root, search::first_search);
+    search::begin_search(worker(), root);
     board::Move out[16];
     for (int i = 0; i < 16; i++) out[i] = -1;
     for (int it = 1; it <= iterations; it++)
-        search::candidate_root_search(root, 2 * it + 1, -32001, 32001, out, margin);
+        search::candidate_root_search(worker(), root, 2 * it + 1, -32001, 32001, out, margin);
     std::vector<board::Move> list;
     for (int i = 0; i < 9 && out[i] != 0; i++) list.push_back(out[i]);
     return list;
@@ -83,7 +85,7 @@ TEST_F(RootTest, CandidatesAreDistinctLegalRootMovesAndNeverPrinted) {
     std::set<board::Move> seen;
     for (board::Move m : list) {
         bool found = false;
-        for (int i = 0; i < search::root_count; i++) found |= search::root_list[i].move == m;
+        for (int i = 0; i < worker().root_count; i++) found |= worker().root_list[i].move == m;
         EXPECT_TRUE(found) << m;
         EXPECT_TRUE(seen.insert(m).second) << "duplicate " << m;
     }

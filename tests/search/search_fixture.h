@@ -13,12 +13,19 @@
 #include "board/keys.h"
 #include "board/move.h"
 #include "board/position.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/text.h"
 #include "eval/endgame.h"
+#include "eval/evaluate.h"
 #include "eval/params.h"
+#include "gen/movetext.h"
 #include "search/driver.h"
 #include "search/history.h"
+#include "search/signals.h"
 #include "search/tt.h"
-#include "shell/services.h"
+#include "search/worker.h"
+#include "shell/report.h"
 #include "shell/uci.h"
 #include "support/capture.h"
 #include "support/engine.h"
@@ -31,9 +38,16 @@ inline void init_engine_once() {
     done = true;
     test_support::init_engine();
     search::tt_alloc(search::tt, 16);
-    // A test process has no front end: an end of input would end it.
-    search::poll_input = 0;
 }
+
+// The search state of the tests: one worker, as the engine's.
+inline search::Worker& worker() {
+    static search::Worker* w = search::make_worker().release();
+    return *w;
+}
+
+// A node cap for the next searches of search_output (0: none).
+inline uint64_t node_cap = 0;
 
 // The records of a game: a set-up position and the moves made from it.
 struct Game {
@@ -50,9 +64,9 @@ inline bool set_up(Game& g, const char* fen, const char* moves = "") {
     strncpy(text, moves, sizeof text - 1);
     text[sizeof text - 1] = 0;
     char* words[128];
-    int n = shell::split_words(text, words, 127);
+    int n = core::split_words(text, words, 127);
     for (int i = 0; i < n; i++) {
-        if (!board::text_to_move(g.rec[i], g.rec[i + 1], words[i])) return false;
+        if (!gen::text_to_move(g.rec[i], g.rec[i + 1], words[i])) return false;
         g.ply = i + 1;
     }
     return true;
@@ -60,14 +74,13 @@ inline bool set_up(Game& g, const char* fen, const char* moves = "") {
 
 // A search state as after start-up: fresh history and table, no killers.
 inline void fresh_state() {
-    search::first_search = 1;
-    search::node_limit = 0;
-    search::silent = 0;
-    search::quiet_root = 0;
-    search::abort_search = 0;
-    shell::pondering = 0;
-    search::clear_killers();
-    search::clear_history();
+    search::Worker& w = worker();
+    w.first_search = 1;
+    node_cap = 0;
+    search::reset_signals(false);
+    search::clear_killers(w.killers);
+    search::clear_history(w.history);
+    eval::clear_caches(w.caches);
     search::tt_clear(search::tt);
 }
 
@@ -85,9 +98,20 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
-// What run_search prints for root with an iteration limit and no time limit.
+// What the engine prints for a search of root with an iteration limit and a
+// budget (by default none): its info lines and its answer.
 inline std::string search_output(board::Position& root, int limit, double budget = 31622400.0) {
-    return capture_stdout([&] { search::run_search(root, budget, limit); });
+    search::SearchLimits limits;
+    limits.depth = limit;
+    limits.budget = budget;
+    limits.hard_limit = 4 * budget;
+    limits.nodes = node_cap;
+    return capture_stdout([&] {
+        search::SearchResult r;
+        search::signals.stop = 0;
+        search::think(worker(), root, limits, &shell::uci_reporter, r);
+        shell::print_answer(r, false);
+    });
 }
 
 inline std::string last_line(const std::string& text) {

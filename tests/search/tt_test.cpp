@@ -25,11 +25,11 @@ TEST(TableSize, RoundsToPowerOfTwoAtOrAboveHalfTheRequest) {
 
 TEST(TableSize, AllocationLogsEntriesAndBytes) {
     FILE* log = tmpfile();
-    FILE* saved = shell::log_file;
-    shell::log_file = log;
+    FILE* saved = core::log_file;
+    core::log_file = log;
     HashTable t{};
     ASSERT_TRUE(search::tt_alloc(t, 32));
-    shell::log_file = saved;
+    core::log_file = saved;
     EXPECT_EQ(t.buckets, 524288);
     EXPECT_EQ(t.mask, 524287);
     search::tt_free(t);
@@ -50,7 +50,7 @@ TEST(TableSize, ZeroMegabytesLeavesTheTableOff) {
     // Every operation on a table that is off is harmless.
     search::tt_clear(t);
     search::tt_store(t, 0x1234, 4, 10, 3, 77);
-    EXPECT_EQ(search::tt_probe(t, 0x1234), nullptr);
+    EXPECT_FALSE(search::tt_probe(t, 0x1234).has_value());
     // A size whose bucket count the table cannot hold is refused the same way.
     EXPECT_FALSE(search::tt_alloc(t, 2147483647));
     EXPECT_EQ(t.data, nullptr);
@@ -67,7 +67,7 @@ class BucketTest : public ::testing::Test {
     void TearDown() override { search::tt_free(t); }
     // Keys that all fall into bucket 5 and differ in their high half.
     static uint64_t key(int i) { return (uint64_t(1000 + i) << 32) | 5; }
-    const HashEntry* slot(int i) const { return &t.data[5 * 4 + i]; }
+    HashEntry slot(int i) const { return search::tt_entry_at(t, 5 * 4 + i); }
     void fill(const int depths[4]) {
         for (int i = 0; i < 4; i++) search::tt_store(t, key(i), depths[i], 10 * i, 2, 100 + i);
     }
@@ -77,20 +77,20 @@ TEST_F(BucketTest, FullBucketOfTheCurrentSearchLosesItsShallowestEntry) {
     const int depths[4] = {6, 8, 3, 5};
     fill(depths);
     search::tt_store(t, key(9), 7, 1, 1, 0);
-    EXPECT_EQ(search::tt_probe(t, key(2)), nullptr);
-    ASSERT_EQ(search::tt_probe(t, key(9)), slot(2));
+    EXPECT_FALSE(search::tt_probe(t, key(2)).has_value());
+    ASSERT_EQ(search::tt_slot_of(t, key(9)), 2);
     // A victim is overwritten whole, its move included.
-    EXPECT_EQ(slot(2)->move, 0);
-    EXPECT_EQ(slot(2)->depth, 7);
-    for (int i : {0, 1, 3}) EXPECT_NE(search::tt_probe(t, key(i)), nullptr);
+    EXPECT_EQ(slot(2).move, 0);
+    EXPECT_EQ(slot(2).depth, 7);
+    for (int i : {0, 1, 3}) EXPECT_TRUE(search::tt_probe(t, key(i)).has_value());
 }
 
 TEST_F(BucketTest, EqualDepthsReplaceTheFirstEntry) {
     const int depths[4] = {4, 4, 4, 4};
     fill(depths);
     search::tt_store(t, key(9), 4, 1, 1, 55);
-    EXPECT_EQ(search::tt_probe(t, key(9)), slot(0));
-    EXPECT_EQ(search::tt_probe(t, key(0)), nullptr);
+    EXPECT_EQ(search::tt_slot_of(t, key(9)), 0);
+    EXPECT_FALSE(search::tt_probe(t, key(0)).has_value());
 }
 
 TEST_F(BucketTest, AnEntryOfAnEarlierSearchGoesFirstEvenWhenDeepest) {
@@ -101,15 +101,15 @@ TEST_F(BucketTest, AnEntryOfAnEarlierSearchGoesFirstEvenWhenDeepest) {
     search::tt_store(t, key(3), 2, 0, 2, 103);
     search::tt_store(t, key(0), 2, 0, 2, 100); // refreshed: current again
     search::tt_store(t, key(9), 2, 0, 2, 109);
-    EXPECT_EQ(search::tt_probe(t, key(1)), nullptr);
-    EXPECT_EQ(search::tt_probe(t, key(9)), slot(1));
+    EXPECT_FALSE(search::tt_probe(t, key(1)).has_value());
+    EXPECT_EQ(search::tt_slot_of(t, key(9)), 1);
 }
 
 TEST_F(BucketTest, StoreWithoutMoveKeepsTheStoredMove) {
     search::tt_store(t, key(0), 6, 40, 2, 0x1234);
     search::tt_store(t, key(0), 8, -20, 1, 0);
-    const HashEntry* e = search::tt_probe(t, key(0));
-    ASSERT_NE(e, nullptr);
+    auto e = search::tt_probe(t, key(0));
+    ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->move, 0x1234);
     EXPECT_EQ(e->depth, 8);
     EXPECT_EQ(e->score, -20);
@@ -118,20 +118,20 @@ TEST_F(BucketTest, StoreWithoutMoveKeepsTheStoredMove) {
 
 TEST_F(BucketTest, ProbeNeedsAllSixtyFourKeyBits) {
     search::tt_store(t, key(0), 6, 40, 3, 0x0155);
-    EXPECT_EQ(search::tt_probe(t, key(0) ^ (uint64_t(1) << 63)), nullptr);
-    EXPECT_EQ(search::tt_probe(t, key(0) ^ (uint64_t(1) << 20)), nullptr);
+    EXPECT_FALSE(search::tt_probe(t, key(0) ^ (uint64_t(1) << 63)).has_value());
+    EXPECT_FALSE(search::tt_probe(t, key(0) ^ (uint64_t(1) << 20)).has_value());
 }
 
 TEST_F(BucketTest, ScoresBeyondTheStoreLimitAreNotStored) {
     search::tt_store(t, key(0), 4, 32501, 2, 7);
     search::tt_store(t, key(1), 4, -32501, 1, 0);
     search::tt_store(t, key(2), 4, 32500, 2, 7);
-    EXPECT_EQ(search::tt_probe(t, key(0)), nullptr);
-    EXPECT_EQ(search::tt_probe(t, key(1)), nullptr);
-    EXPECT_NE(search::tt_probe(t, key(2)), nullptr);
+    EXPECT_FALSE(search::tt_probe(t, key(0)).has_value());
+    EXPECT_FALSE(search::tt_probe(t, key(1)).has_value());
+    EXPECT_TRUE(search::tt_probe(t, key(2)).has_value());
     // A mate distance pushed past the limit by the conversion (beyond 500 plies).
     search::tt_store(t, key(3), 4, search::score_to_tt(31990, 600), 2, 7);
-    EXPECT_EQ(search::tt_probe(t, key(3)), nullptr);
+    EXPECT_FALSE(search::tt_probe(t, key(3)).has_value());
 }
 
 TEST_F(BucketTest, ClearEmptiesAndResetsTheGeneration) {
@@ -139,7 +139,7 @@ TEST_F(BucketTest, ClearEmptiesAndResetsTheGeneration) {
     search::tt_store(t, key(0), 4, 1, 2, 7);
     search::tt_clear(t);
     EXPECT_EQ(t.generation, 0);
-    EXPECT_EQ(search::tt_probe(t, key(0)), nullptr);
+    EXPECT_FALSE(search::tt_probe(t, key(0)).has_value());
     for (int i = 0; i < 300; i++) search::tt_new_search(t);
     EXPECT_EQ(t.generation, 300 & 255);
 }

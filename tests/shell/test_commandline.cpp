@@ -3,13 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/text.h"
 #include "shell/commandline.h"
-#include "shell/services.h"
 #include "support/capture.h"
 
 namespace {
 
-using shell::settings;
+using core::settings;
 
 struct ParseCase {
     std::vector<std::string> args; // after the program name
@@ -31,7 +33,7 @@ int parse(const std::vector<std::string>& args, std::string& err,
 
 class CommandLine : public ::testing::Test {
   protected:
-    void SetUp() override { settings = shell::Settings{"", 0, 0, 0, 0, 10, 14}; }
+    void SetUp() override { settings = core::Settings{"", 0, 0, 0, 0, 10, 14}; }
 };
 
 TEST_F(CommandLine, ErrorsNameWhatWasWrong) {

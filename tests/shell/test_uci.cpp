@@ -8,12 +8,15 @@
 #include "board/general/tables.h"
 #include "board/keys.h"
 #include "board/position.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/text.h"
 #include "eval/endgame.h"
 #include "eval/params.h"
 #include "search/driver.h"
+#include "search/signals.h"
 #include "search/tt.h"
 #include "shell/input.h"
-#include "shell/services.h"
 #include "shell/uci.h"
 #include "support/capture.h"
 #include "support/engine.h"
@@ -45,7 +48,7 @@ class Uci : public ::testing::Test {
         shell::game_set_up = 0;
         shell::game_ply = 0;
         shell::searching = 0;
-        shell::pondering = 0;
+        search::signals.pondering = 0;
     }
 };
 
@@ -79,11 +82,11 @@ TEST_F(Uci, UnknownWordsEchoOnStandardErrorAndQuietCommandsSayNothing) {
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "UCI_debug      =  0x00f49a52c,\nUCI_Go         =  0x0005973db,\n");
 
-    shell::pondering = 1;
-    search::abort_search = 0;
+    search::signals.pondering = 1;
+    search::signals.stop = 0;
     EXPECT_EQ(run("ucinewgame\nponderhit\n\n \t \r\nstop\n"), "");
-    EXPECT_EQ(shell::pondering, 0);
-    EXPECT_EQ(search::abort_search, 1);
+    EXPECT_EQ(search::signals.pondering, 0);
+    EXPECT_EQ(search::signals.stop, 1);
 }
 
 TEST_F(Uci, IsreadySetsUpTheStartOnlyWhenNoGameExists) {
@@ -250,7 +253,7 @@ TEST(GoParsing, LimitsFromTheWords) {
     for (const auto& c : cases) {
         std::string text = c.line;
         char* words[64];
-        int n = shell::split_words(text.data(), words, 63);
+        int n = core::split_words(text.data(), words, 63);
         shell::GoLimits g;
         g.depth = 99;
         EXPECT_EQ(shell::parse_go(words, n, g), c.ponder) << c.line;
@@ -296,18 +299,20 @@ TEST_F(UciDeathTest, EndingCommandsAndEndOfInput) {
             exit(7);
         },
         ::testing::ExitedWithCode(0), "");
-    // Under a running search the end of input stops the search instead.
+    // Under a running search (a ponder search, which would wait for ever) the
+    // end of input stops the search; once it has answered, the engine ends.
     EXPECT_EXIT(
         {
-            shell::input_set_text("\n");
-            shell::searching = 1;
-            shell::pondering = 1;
-            search::abort_search = 0;
+            search::tt_alloc(search::tt, 1);
+            shell::input_set_text("position startpos\ngo ponder infinite\n");
             shell::uci_poll();
             shell::uci_poll();
-            exit(search::abort_search == 1 && shell::pondering == 0 ? 3 : 4);
+            for (;;) {
+                shell::uci_poll();
+                shell::input_wait(1);
+            }
         },
-        ::testing::ExitedWithCode(3), "");
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

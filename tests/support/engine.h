@@ -1,7 +1,7 @@
 // The engine's tables for a test process, built once.
 #pragma once
 #include "board/general/tables.h"
-#include "shell/startup.h"
+#include "eval/startup.h"
 
 namespace test_support {
 
@@ -10,7 +10,7 @@ inline void init_engine() {
     if (done) return;
     done = true;
     board::init_tables();
-    shell::init_keys_and_evaluation();
+    eval::init_keys_and_evaluation();
 }
 
 } // namespace test_support

@@ -1,10 +1,10 @@
-#include "shell/startup.h"
+#include "eval/startup.h"
 
 #include "board/keys.h"
 #include "eval/endgame.h"
 #include "eval/params.h"
 
-namespace shell {
+namespace eval {
 
 void init_keys_and_evaluation() {
     board::init_keys();
@@ -13,4 +13,4 @@ void init_keys_and_evaluation() {
     eval::build_eval_tables();
 }
 
-} // namespace shell
+} // namespace eval

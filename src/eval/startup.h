@@ -4,8 +4,8 @@
 // the tests call the same routine.
 #pragma once
 
-namespace shell {
+namespace eval {
 
 void init_keys_and_evaluation();
 
-} // namespace shell
+} // namespace eval

@@ -1,0 +1,11 @@
+// Moves given as text by the front end, the book tools and the tests.
+#pragma once
+#include "board/position.h"
+
+namespace gen {
+
+// Makes the move of p whose coordinate text matches (ignoring case) into next,
+// with next's check flag set; 0 when no pseudo-legal move matches.
+int text_to_move(const board::Position& p, board::Position& next, const char* text);
+
+} // namespace gen

@@ -1,0 +1,52 @@
+// What a search is asked for, what it tells while it runs and what it answers:
+// the records between the search and its callers (the UCI layer, the book
+// builder, the benchmark and the tests).
+#pragma once
+#include <cstdint>
+
+#include "board/position.h"
+
+namespace search {
+
+constexpr int PV_LENGTH = 64; // moves of a line, the terminating 0 included
+
+struct SearchLimits {
+    int depth = 1;                // iterations at most
+    double budget = 0;            // seconds the search aims at; the soft stops derive from it
+    double hard_limit = 0;        // seconds after which the search stops at once
+    bool infinite = false;        // the front end ends the search (answered by the caller)
+    bool ponder = false;          // a ponder search (answered by the caller)
+    uint64_t nodes = 0;           // stop at once at this many nodes (0: no limit)
+    uint64_t iteration_nodes = 0; // no new iteration once this many nodes are searched (0: none)
+    int candidate_margin = -1;    // >= 0: collect the root moves within this margin (book builder)
+};
+
+// One `info` line's worth: the line of the root after an iteration (completed)
+// or as soon as a new best move turns up within one.
+struct SearchReport {
+    bool completed;
+    int depth; // iterations
+    int score;
+    double time; // seconds since the start
+    uint64_t nodes;
+    const board::Move* pv; // zero-terminated
+};
+
+// The caller's reporting function; none keeps the search silent.
+struct Reporter {
+    void (*info)(void* context, const SearchReport& report);
+    void* context;
+};
+
+struct SearchResult {
+    board::Move best;   // 0: the root has no legal move
+    board::Move ponder; // 0: none
+    int score;          // of the last completed iteration (0 when none completed)
+    int depth;          // iterations completed
+    uint64_t nodes;
+    double time;
+    board::Move pv[PV_LENGTH]; // line of the last completed iteration
+    board::Move candidates[9]; // candidate_margin >= 0: the near-best moves, 0-terminated
+};
+
+} // namespace search

@@ -1,0 +1,7 @@
+#include "search/signals.h"
+
+namespace search {
+
+Signals signals = {{0}, {0}, {0}};
+
+} // namespace search

@@ -1,0 +1,63 @@
+// The search worker: everything one search thread writes.  The shared state is
+// small and lives with its owners: the table (search/tt.h), the signals
+// (search/signals.h), the weights and their tables (eval/params.h) and the
+// command-line settings (core/settings.h).
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "board/position.h"
+#include "eval/evaluate.h"
+#include "gen/history.h"
+#include "search/history.h"
+#include "search/limits.h"
+
+namespace search {
+
+constexpr int MAX_GAME = 1024; // records of the game line a search can be given
+
+struct RootMove {
+    board::Move move;
+    int score;
+};
+
+struct Worker {
+    // Counters.
+    uint64_t nodes;        // moves made by this search (see make_legal)
+    uint32_t poll_counter; // node entries; every 65,536th looks at the clock
+    uint64_t node_limit;   // stop at this many nodes (0: none)
+
+    // Move ordering.
+    Killers killers;
+    gen::QuietHistory history;
+    int first_search; // the next search starts with a fresh history and table
+
+    // The root and its iterations.
+    RootMove root_list[256];
+    int root_count;
+    board::Move easy_move;
+    int best_changes;
+    double start_time; // on the settings' clock
+    double hard_limit;
+
+    // What the front end was last shown: the result's best move comes from it.
+    const Reporter* reporter;
+    board::Move shown[PV_LENGTH];
+    bool has_shown;
+
+    // The game line of the root, copied so that the search owns every record
+    // it walks; game[game_ply] is the root.
+    board::Position game[MAX_GAME];
+    int game_ply;
+
+    eval::EvalCaches caches;
+};
+
+// A worker as after start-up: counters zero, empty caches, and a fresh history
+// and table at its first search.  Large (several MB): it lives on the heap.
+std::unique_ptr<Worker> make_worker();
+
+// Copies root and the records before it (its prev chain) into w; returns w's root.
+board::Position& set_root(Worker& w, const board::Position& root);
+
+} // namespace search

@@ -1,0 +1,65 @@
+#include "shell/report.h"
+
+#include <cstdio>
+
+#include "board/move.h"
+#include "core/log.h"
+#include "search/driver.h"
+
+namespace shell {
+
+namespace {
+
+void report_to_uci(void*, const search::SearchReport& r) {
+    print_report(r);
+}
+
+} // namespace
+
+const search::Reporter uci_reporter = {report_to_uci, nullptr};
+
+void print_report(const search::SearchReport& r) {
+    char line[search::PV_LENGTH * 6 + 1];
+    board::pv_to_text(r.pv, line);
+    char score[16];
+    search::score_text(r.score, score);
+    // With no measurable time the rate is taken over one millisecond.
+    double rate_time = r.time < 0.001 ? 0.001 : r.time;
+    char text[sizeof line + 160];
+    snprintf(text, sizeof text, "info depth %d time %d nodes %llu score %s nps %llu pv %s\n",
+             r.depth, int(r.time * 1000), (unsigned long long)r.nodes, score,
+             (unsigned long long)(double(r.nodes) / rate_time), line);
+    fputs(text, stdout);
+    fflush(stdout);
+    if (r.completed)
+        core::log_write("%5d  %8.1f  %12llu  %8.1f  %7.2f   %s\n", r.depth, r.time,
+                        (unsigned long long)r.nodes, double(r.nodes) * 0.001 / (r.time + 0.01),
+                        r.score * 0.01, line);
+}
+
+void log_search_start(const board::Position& root) {
+    board::dump_position(root);
+    core::log_write("DEPTH      TIME         NODES      KNPS    SCORE   PRINCIPAL VARIATION\n");
+    core::log_write("-----  --------  ------------  --------  -------   "
+                    "-------------------------------------------------\n");
+}
+
+void print_answer(const search::SearchResult& r, bool quiet) {
+    char best[8] = "0000"; // the protocol's null move: no legal move
+    char ponder[8];
+    if (r.best) board::move_to_text(r.best, best);
+    char answer[40];
+    if (r.ponder) {
+        board::move_to_text(r.ponder, ponder);
+        snprintf(answer, sizeof answer, "bestmove %s ponder %s\n", best, ponder);
+    } else {
+        snprintf(answer, sizeof answer, "bestmove %s\n", best);
+    }
+    if (!quiet) {
+        fputs(answer, stdout);
+        fflush(stdout);
+    }
+    core::log_write("%s", answer);
+}
+
+} // namespace shell

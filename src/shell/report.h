@@ -1,0 +1,19 @@
+// The one place where what the search reports becomes text: the `info` lines
+// on standard output, the matching lines of the log, and the answer.
+#pragma once
+#include "board/position.h"
+#include "search/limits.h"
+
+namespace shell {
+
+// Prints the info line of r and, for a completed iteration, its log line.
+void print_report(const search::SearchReport& r);
+// The reporter the engine's searches use (print_report).
+extern const search::Reporter uci_reporter;
+
+// The log's header of a search of root.
+void log_search_start(const board::Position& root);
+// "bestmove M [ponder P]" on standard output (unless quiet) and in the log.
+void print_answer(const search::SearchResult& r, bool quiet);
+
+} // namespace shell
