@@ -23,7 +23,18 @@ static int type_of_letter(const char* letters, char c) {
     return NONE;
 }
 
-void read_fen(Position& p, const char* fen) {
+static void read_ep(Position& p, const char* ep, int us);
+
+// The half-move clock field: digits, 0 when missing or not a number.  A clock
+// beyond any game's length stops at 9999.
+static int read_clock(const char* q) {
+    while (*q == ' ') ++q;
+    int n = 0;
+    for (; *q >= '0' && *q <= '9'; ++q) n = n < 9999 ? n * 10 + (*q - '0') : n;
+    return n > 9999 ? 9999 : n;
+}
+
+const char* read_fen(Position& p, const char* fen) {
     // A private copy of at most 254 characters: nothing below reads past its end.
     char text[255];
     strncpy(text, (fen && *fen) ? fen : start_fen, 254);
@@ -34,6 +45,7 @@ void read_fen(Position& p, const char* fen) {
     p.ep = 0;
     p.last = 0;
     p.ctm = -1;
+    p.halfmove = 0;
     for (int s = 0; s < 2; ++s)
         for (int t = 0; t < 7; ++t) p.pieces[s][t] = 0;
 
@@ -63,10 +75,8 @@ void read_fen(Position& p, const char* fen) {
         p.ctm = 0;
     else if (side == 'b')
         p.ctm = 1;
-    else {
-        fprintf(stderr, "Error in ctm for fen \"%s\"", text);
-        exit(1);
-    }
+    else
+        return "the side to move is neither w nor b";
     q += 2; // on the character after the side letter
 
     // Castling field, two characters after the side letter; a text that ends
@@ -108,14 +118,24 @@ void read_fen(Position& p, const char* fen) {
     p.pkey = pawn_key(p);
 
     // En-passant field.  A missing field, "-", a file outside a-h or a rank other
-    // than the one the side that just moved double-steps to all mean none.
+    // than the one the side that just moved double-steps to all mean none.  The
+    // half-move clock follows it.
     while (*q == ' ') ++q;
-    if (q[0] < 'a' || q[0] > 'h') return;
-    int f = q[0] - 'a';
+    const char* ep_field = q;
+    while (*q && *q != ' ') ++q;
+    p.halfmove = read_clock(q);
+    read_ep(p, ep_field, us);
+    return nullptr;
+}
+
+// The en-passant field ep (its first two characters) for side us to move.
+static void read_ep(Position& p, const char* ep, int us) {
+    if (ep[0] < 'a' || ep[0] > 'h') return;
+    int f = ep[0] - 'a';
     int from, to, target;
-    if (q[1] == '3' && us == BLACK) {
+    if (ep[1] == '3' && us == BLACK) {
         from = f + 8, to = f + 24, target = f + 16;
-    } else if (q[1] == '6' && us == WHITE) {
+    } else if (ep[1] == '6' && us == WHITE) {
         from = f + 48, to = f + 32, target = f + 40;
     } else {
         return;

@@ -41,6 +41,7 @@ int make_move(const Position& p, Position& next, Move m) {
     const int from = move_from(m), to = move_to(m), type = move_type(m);
 
     next = p;
+    next.halfmove = p.halfmove + 1;
     next.mover = 0;
     next.prev = &p;
     next.last = m;
@@ -70,6 +71,7 @@ int make_move(const Position& p, Position& next, Move m) {
 
     const Bitboard fromto = bit(from) | bit(to);
     next.mover = t;
+    if (t == PAWN) next.halfmove = 0;
     next.key ^= piece_keys[side][t][from] ^ piece_keys[side][t][to];
     next.pkey ^= pawn_keys[side][t][from] ^ pawn_keys[side][t][to];
     next.psq = ps_sub(ps_add(next.psq, pst[side][t][to]), pst[side][t][from]);
@@ -130,6 +132,7 @@ int make_move(const Position& p, Position& next, Move m) {
         next.pkey ^= pawn_keys[opp][v][to];
         next.psq = ps_sub(next.psq, pst[opp][v][to]);
         next.phase -= phase_weight[v];
+        next.halfmove = 0;
         next.pieces[opp][v] &= ~bit(to);
         next.pieces[opp][0] &= ~bit(to);
     }

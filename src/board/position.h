@@ -35,6 +35,7 @@ struct Position {
     int32_t phase;         // material phase: bishop 1, rook 2, queen 6
     Move last;             // move that produced the record, 0 for null / set-up
     int32_t mover;         // piece type that made `last`, 0 after a null move
+    int32_t halfmove;      // plies since the last capture or pawn move (the fifty-move clock)
     const Position* prev;  // record this one was made from, null when set up from FEN
 };
 
@@ -51,9 +52,10 @@ extern const char fen_black[];  // "-pnbrqk"
 extern const char dump_white[]; // "-^NBRQK"
 extern const char dump_black[]; // "-vnbrqk"
 
-// Sets up p from a FEN text; "" is the standard start position.  A bad side-to-move
-// field ends the process with status 1.
-void read_fen(Position& p, const char* fen);
+// Sets up p from a FEN text; "" is the standard start position.  Returns null,
+// or what is wrong with the text when its side-to-move field is neither w nor b
+// (p is then not a position).  A missing half-move field counts as 0.
+const char* read_fen(Position& p, const char* fen);
 // Writes board, side and "- -" (at most 77 characters plus the terminator).
 void write_fen(const Position& p, char* out);
 // The position dump, to the log file (nothing without one) or to standard output.

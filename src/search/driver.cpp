@@ -23,7 +23,9 @@ inline double clock_now() {
 } // namespace
 
 int node_poll(Worker& w) {
-    if (end_requested()) {
+    // The end of input is taken at every 65,536th node entry only, so that a
+    // short search sent with its input still finishes.
+    if ((w.poll_counter & 0xFFFF) == 0 && end_requested()) {
         signals.pondering.store(0, std::memory_order_relaxed);
         request_stop();
     }

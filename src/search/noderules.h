@@ -73,11 +73,13 @@ inline void record_cutoff(Worker& w, const board::Position& p, board::Move m, bo
     note_history(w.history, p.ctm & 1, quiets, quiet_count, quiet_count - 1);
 }
 
-// The node polls: every node entry counts, and every 65,536th looks at the
-// signals and the clock (node_poll).  Returns 1 when the node must return 0.
+// The node polls: every node entry counts, and every 1,024th looks at the
+// signals and the clock (node_poll), well within a millisecond of thinking.
+// Returns 1 when the node must return 0.
+constexpr uint32_t POLL_INTERVAL = 1024;
 int node_poll(Worker& w);
 inline int node_entry(Worker& w) {
-    if ((++w.poll_counter & 0xFFFF) == 0 && node_poll(w)) return 1;
+    if ((++w.poll_counter & (POLL_INTERVAL - 1)) == 0 && node_poll(w)) return 1;
     if (w.node_limit != 0 && w.nodes >= w.node_limit) {
         request_stop();
         return 1;

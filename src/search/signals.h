@@ -9,9 +9,9 @@ namespace search {
 struct Signals {
     std::atomic<int> stop;      // the search must end (or, while pondering, end once told)
     std::atomic<int> pondering; // the search is a ponder search: no clock, no early stop
-    // The front end is gone: the search ends at its next look at the clock
-    // (within 65,536 nodes), as a ponder search turned normal, so that a short
-    // search piped in with its input (`echo "go depth 5" | orlo`) still finishes.
+    // The front end is gone: the search ends within 65,536 node entries, as a
+    // ponder search turned normal, so that a short search piped in with its
+    // input (`echo "go depth 5" | orlo`) still finishes.
     std::atomic<int> end_at_poll;
 };
 

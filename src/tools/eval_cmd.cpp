@@ -33,7 +33,10 @@ int cmd_eval(int argc, char** argv) {
     if (personality != nullptr) eval::load_personality(personality);
 
     static board::Position p;
-    board::read_fen(p, fen);
+    if (const char* fault = board::read_fen(p, fen)) {
+        fprintf(stderr, "Error in ctm for fen \"%.254s\": %s\n", fen, fault);
+        return 1;
+    }
     // The reader leaves the incremental sums alone; the evaluation needs them exact.
     p.psq = eval::compute_psq(p);
     p.phase = eval::compute_phase(p);

@@ -16,11 +16,15 @@ namespace tools {
 
 namespace {
 
-// Reads the FEN fields that follow; none means the start position.
+// Reads the FEN fields that follow; none means the start position.  A FEN
+// that is not a position ends the tool with status 1.
 void setup(board::Position& p, int argc, char** argv) {
     char fen[256];
     fen_from_args(argc, argv, fen);
-    read_fen(p, fen);
+    if (const char* fault = board::read_fen(p, fen)) {
+        fprintf(stderr, "Error in ctm for fen \"%.254s\": %s\n", fen, fault);
+        exit(1);
+    }
 }
 
 int run_perft(int argc, char** argv, bool keys) {

@@ -149,28 +149,34 @@ TEST(ReadFen, BoardFieldQuirks) {
     EXPECT_TRUE(consistent(p));
 }
 
-TEST(ReadFen, BadSideLetterEndsTheProcess) {
-    EXPECT_EXIT(
-        {
-            Position p;
-            read_fen(p, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR B KQkq - 0 1");
-        },
-        ::testing::ExitedWithCode(1),
-        "Error in ctm for fen \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR B KQkq - 0 1\"");
-    EXPECT_EXIT(
-        {
-            Position p;
-            read_fen(p, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
-        },
-        ::testing::ExitedWithCode(1), "Error in ctm");
-    // The message quotes the reader's copy, cut to 254 characters.
-    std::string longer(300, '1');
-    EXPECT_EXIT(
-        {
-            Position p;
-            read_fen(p, longer.c_str());
-        },
-        ::testing::ExitedWithCode(1), "\"" + std::string(254, '1') + "\"$");
+TEST(ReadFen, BadSideLetterIsReportedNotFatal) {
+    Position p;
+    for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR B KQkq - 0 1",
+                            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "8/8/8/8 x - -"}) {
+        const char* fault = read_fen(p, fen);
+        ASSERT_NE(fault, nullptr) << fen;
+        EXPECT_STREQ(fault, "the side to move is neither w nor b") << fen;
+    }
+    EXPECT_EQ(read_fen(p, "4k3/8/8/8/8/8/8/4K3 b - -"), nullptr);
+}
+
+TEST(ReadFen, HalfMoveClock) {
+    const struct {
+        const char* fen;
+        int clock;
+    } cases[] = {
+        {"k7/8/8/8/8/8/4Q3/4K3 w - - 99 120", 99},
+        {"k7/8/8/8/8/8/4Q3/4K3 w - -", 0},
+        {"k7/8/8/8/8/8/4Q3/4K3 w -", 0},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 17 40", 17},
+        {"k7/8/8/8/8/8/4Q3/4K3 w - - x 1", 0},
+        {"k7/8/8/8/8/8/4Q3/4K3 w - - 123456789 1", 9999},
+    };
+    for (const auto& c : cases) {
+        Position p;
+        ASSERT_EQ(read_fen(p, c.fen), nullptr) << c.fen;
+        EXPECT_EQ(p.halfmove, c.clock) << c.fen;
+    }
 }
 
 TEST(ReadFen, CheckFlag) {

@@ -16,8 +16,10 @@ namespace {
 char fen[512];
 board::Position root;
 
+bool fen_read = false;
+
 void read_it(void*) {
-    board::read_fen(root, fen);
+    fen_read = board::read_fen(root, fen) == nullptr;
 }
 
 void check_record(const board::Position& c) {
@@ -59,7 +61,7 @@ uint64_t perft(const board::Position& p, int depth) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::start_engine();
     fuzz::to_text(data, size, fen, sizeof fen);
-    if (fuzz::run_guarded(read_it, nullptr) != -1) return 0; // a fatal FEN error
+    if (fuzz::run_guarded(read_it, nullptr) != -1 || !fen_read) return 0; // not a position
     if (!fuzz::playable(root)) return 0;
     check_record(root);
 
