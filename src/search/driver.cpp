@@ -20,6 +20,15 @@ inline double clock_now() {
     return core::now_seconds(core::settings.cpu);
 }
 
+// A mate score ends the iterations once they are as deep as the mate is long:
+// a shorter mate (or a longer defence) would have turned up by then, so the
+// distance reported is the shortest one.
+bool mate_settled(int score, int iteration) {
+    if (score > MATE_FOUND) return iteration >= MATE_SCORE - score;
+    if (score < -MATE_FOUND) return iteration >= MATE_SCORE + score;
+    return false;
+}
+
 } // namespace
 
 int node_poll(Worker& w) {
@@ -99,8 +108,8 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
                 (now > soft_changed && w.best_changes > 1))
                 time_up = true;
         }
-        if ((time_up && !pondering()) || score > MATE_FOUND || score < -MATE_FOUND ||
-            it >= limits.depth || (limits.iteration_nodes && w.nodes >= limits.iteration_nodes))
+        if ((time_up && !pondering()) || mate_settled(score, it) || it >= limits.depth ||
+            (limits.iteration_nodes && w.nodes >= limits.iteration_nodes))
             break;
     }
 

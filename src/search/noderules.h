@@ -16,7 +16,8 @@ constexpr int MATE_SCORE = 32000;     // a side mated at the root; mated at ply 
 constexpr int INFINITE_SCORE = 32001; // the root window
 constexpr int MATE_SHOWN = 31800;     // scores beyond this print as mate distances
 constexpr int MATE_FOUND = 31799;     // the driver stops once a score passes this
-constexpr board::Move FIRST_UNDERPROMOTION = 0x5000; // types 5-7: searched at the root only
+// Move types 5-7: the quiescence search outside check leaves them out.
+constexpr board::Move FIRST_UNDERPROMOTION = 0x5000;
 
 // Futility margin by remaining depth; depths 0 and 1 never reach the pruning code.
 constexpr int futility_margin[14] = {300, 300, 100, 112, 200, 212, 231,
@@ -47,12 +48,40 @@ inline bool make_legal(Worker& w, const board::Position& p, board::Position& c, 
     return true;
 }
 
+// Walks back along prev (39 steps at most, and no further than c's clock)
+// looking for c's key at odd steps.
+int is_repetition(const board::Position& c);
+bool has_legal_move(const board::Position& p);
+
+// The fifty-move rule: a position 100 plies after the last capture or pawn
+// move is a draw, unless its side to move is mated (c's check flag is set).
+constexpr int FIFTY_MOVE_PLIES = 100;
+inline bool is_fifty_draw(const board::Position& c) {
+    return c.halfmove >= FIFTY_MOVE_PLIES && (!c.incheck || has_legal_move(c));
+}
+// A child the game's rules score as a draw before any search.
+inline bool is_draw(const board::Position& c) {
+    return is_repetition(c) || is_fifty_draw(c);
+}
+
+// Can the fifty-move clock decide the score of a node searched to depth
+// (half-plies)?  Its subtree reaches 100 plies only when the clock is near
+// the limit; the margin covers the extensions and the quiescence plies that
+// do not reset the clock (checks and evasions).  Such a node neither trusts
+// nor stores table scores: an entry made under another clock would say what
+// the clock does not allow, or forbid what it does.
+constexpr int FIFTY_MARGIN = 8;
+inline bool clock_sensitive(const board::Position& p, int depth) {
+    return p.halfmove + depth / 2 + FIFTY_MARGIN >= FIFTY_MOVE_PLIES;
+}
+
 using board::set_line;
 
 // Stores the result of a zero-window node: a lower bound with its refuting move
 // when it failed high, else an upper bound without a move.
 inline void store_bound(const board::Position& p, int depth, int best, int beta, int ply,
                         board::Move refutation) {
+    if (clock_sensitive(p, depth)) return;
     if (best >= beta)
         tt_store(tt, p.key, depth, score_to_tt(best, ply), 2, refutation);
     else
@@ -92,8 +121,6 @@ inline bool aborted() {
     return stop_requested();
 }
 
-// Walks back along prev (39 steps at most) looking for c's key at odd steps.
-int is_repetition(const board::Position& c);
 // The passed-square set of the side to move (squares of the opponent's half with
 // no enemy pawn ahead on the same or a neighbouring file).
 board::Bitboard passed_squares(const board::Position& p);

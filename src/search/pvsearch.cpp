@@ -66,13 +66,12 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
     board::Move line[PV_LENGTH];
 
     for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
-        if (m >= FIRST_UNDERPROMOTION) continue;
         if (!make_legal(w, p, c, m)) continue;
         legal++;
 
         int s;
         const bool tactical = is_tactical(p, m);
-        const bool repeated = is_repetition(c) != 0;
+        const bool repeated = is_draw(c);
         if (repeated) {
             s = 0;
             line[0] = 0;
@@ -149,7 +148,8 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
     if (aborted()) return 0;
     if (legal == 0) best = p.incheck ? ply - MATE_SCORE : 0;
     int flags = best <= alpha ? 1 : best >= beta ? 2 : 3;
-    tt_store(tt, p.key, depth, score_to_tt(best, ply), flags, flags == 1 ? 0 : pv[0]);
+    if (!clock_sensitive(p, depth))
+        tt_store(tt, p.key, depth, score_to_tt(best, ply), flags, flags == 1 ? 0 : pv[0]);
     return best;
 }
 

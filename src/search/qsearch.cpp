@@ -38,7 +38,7 @@ int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int 
     board::Move hash_move = 0;
     if (auto e = tt_probe(tt, p.key)) {
         hash_move = e->move;
-        if (zero_window && e->depth >= qdepth &&
+        if (zero_window && e->depth >= qdepth && !clock_sensitive(p, 0) &&
             (((e->flags & 2) && e->score >= beta) || ((e->flags & 1) && e->score <= alpha0)))
             return score_from_tt(e->score, ply);
     }
@@ -71,7 +71,9 @@ int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int 
     board::Position c;
     board::Move line[PV_LENGTH];
     for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
-        if (m >= FIRST_UNDERPROMOTION) continue;
+        // Outside check a queen stands for every promotion; in check every
+        // evasion counts, or a defence by under-promotion could be scored mate.
+        if (m >= FIRST_UNDERPROMOTION && !p.incheck) continue;
         // A capture that cannot lift the score to alpha even with a margin is not
         // worth making; it still counts as a node.
         if (!p.incheck && board::move_type(m) <= board::MT_EP && !gen::gives_check(p, m)) {
@@ -85,7 +87,13 @@ int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int 
         legal++;
         if (checks_mode && !c.incheck && !is_tactical(p, m)) continue;
 
-        int s = -qsearch(w, c, -beta, -alpha, qdepth - 2, ply + 1, line);
+        int s;
+        if (is_fifty_draw(c)) {
+            s = 0;
+            line[0] = 0;
+        } else {
+            s = -qsearch(w, c, -beta, -alpha, qdepth - 2, ply + 1, line);
+        }
         if (aborted()) return 0;
         if (s > best) {
             best = s;

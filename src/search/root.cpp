@@ -88,7 +88,7 @@ int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta
         legal++;
 
         int score;
-        if (is_repetition(child)) {
+        if (is_draw(child)) {
             score = 0;
             line[0] = 0;
         } else {

@@ -37,7 +37,8 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
     if (!excluded) {
         if (auto e = tt_probe(tt, p.key)) {
             if (depth <= e->depth) {
-                if (((e->flags & 2) && e->score >= beta) || ((e->flags & 1) && e->score < beta))
+                if ((((e->flags & 2) && e->score >= beta) || ((e->flags & 1) && e->score < beta)) &&
+                    !clock_sensitive(p, depth))
                     return score_from_tt(e->score, ply);
             } else {
                 hash_move = e->move;
@@ -109,13 +110,13 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
     board::Move line[PV_LENGTH];
 
     for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
-        if (m == excluded || m >= FIRST_UNDERPROMOTION) continue;
+        if (m == excluded) continue;
         if (!make_legal(w, p, c, m)) continue;
         legal++;
 
         int s;
         const bool tactical = is_tactical(p, m);
-        bool repeated = is_repetition(c) != 0;
+        const bool repeated = is_draw(c);
         if (repeated) {
             s = 0;
             line[0] = 0;

@@ -269,3 +269,35 @@ TEST(MakeMove, CorruptRecordsStopAtTheirAssertions) {
         "gen.*ty != 7");
     EXPECT_DEATH(gen::gen_castles(p, 2, nullptr), "gen.*fctm == 1");
 }
+
+namespace {
+
+TEST(MakeMove, FiftyMoveClock) {
+    const struct {
+        const char* fen;
+        const char* move;
+        int clock; // after the move
+    } cases[] = {
+        {"4k3/8/8/8/8/8/4P3/R3K3 w Q - 37 60", "a1a5", 38}, // quiet piece move
+        {"4k3/8/8/8/8/8/4P3/R3K3 w Q - 37 60", "e1c1", 38}, // castling
+        {"4k3/8/8/8/8/8/4P3/R3K3 w Q - 37 60", "e2e4", 0},  // pawn move
+        {"4k3/8/8/8/8/8/r3P3/R3K3 w Q - 37 60", "a1a2", 0}, // capture
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 37 60", "e5d6", 0}, // en passant
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 37 60", "b7b8n", 0},  // promotion
+    };
+    for (const auto& c : cases) {
+        Position p = from_fen(c.fen), n;
+        ASSERT_EQ(p.halfmove, 37) << c.fen;
+        ASSERT_TRUE(text_to_move(p, n, c.move)) << c.move;
+        EXPECT_EQ(n.halfmove, c.clock) << c.move;
+    }
+    Position p = from_fen(cases[0].fen), n;
+    make_move(p, n, 0);
+    EXPECT_EQ(n.halfmove, 38) << "a null move counts as a ply";
+    // The clock is no part of the keys.
+    Position early = from_fen("4k3/8/8/8/8/8/4P3/R3K3 w Q - 0 60");
+    EXPECT_EQ(early.key, p.key);
+    EXPECT_EQ(early.pkey, p.pkey);
+}
+
+} // namespace

@@ -250,18 +250,21 @@ TEST_F(DriverTest, RootMoveRepeatingTheGameScoresADraw) {
     EXPECT_EQ(info_field(info.back(), "pv"), "g1f3 ") << out;
 }
 
-TEST_F(DriverTest, SetUpPositionIsNeverARepetition) {
+TEST_F(DriverTest, RepetitionWalkCountsTheSetUpPositionAndStopsAtTheClock) {
     // Knight out and back, king out and back: the last move recreates the set-up
-    // placement, but the set-up record has no last move and ends the walk.
+    // placement, which is a position of the game like any other.
     Game g;
     ASSERT_TRUE(set_up(g, "7k/8/8/8/8/2q5/r7/5N1K w - - 0 1", "f1g3 h8g8 g3f1 g8h8"));
     EXPECT_EQ(g.root().key, g.rec[0].key);
-    EXPECT_EQ(search::is_repetition(g.root()), 0);
-    // One move later the same walk finds the position after f1g3.
+    EXPECT_EQ(search::is_repetition(g.root()), 1);
     board::Position again;
     ASSERT_TRUE(gen::text_to_move(g.root(), again, "f1g3"));
     EXPECT_EQ(again.key, g.rec[1].key);
     EXPECT_EQ(search::is_repetition(again), 1);
+    // Nothing before the last capture or pawn move can repeat: the walk ends
+    // there (a clock set to 0 hides the earlier records).
+    g.root().halfmove = 0;
+    EXPECT_EQ(search::is_repetition(g.root()), 0);
 }
 
 } // namespace

@@ -76,6 +76,9 @@ inline bool set_up(Game& g, const char* fen, const char* moves = "") {
 inline void fresh_state() {
     search::Worker& w = worker();
     w.first_search = 1;
+    // Searches called directly (not through think) meet no clock.
+    w.hard_limit = 1e18;
+    w.node_limit = 0;
     node_cap = 0;
     search::reset_signals(false);
     search::clear_killers(w.killers);
