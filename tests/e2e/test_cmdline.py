@@ -106,7 +106,8 @@ def test_unusable_standard_input_is_fatal():
 
 def test_start_without_memory_for_the_table_plays_without_one():
     with open(engine.ORLO, "rb") as f:
-        if b"__asan_init" in f.read():
+        binary = f.read()
+        if b"__asan_init" in binary or b"__tsan_init" in binary:
             raise Skip("a sanitizer build reserves more address space than the limit")
 
     def limit_memory():
