@@ -58,6 +58,7 @@ void score_text(int score, char* out) {
 
 void begin_search(Worker& w, board::Position& root) {
     w.nodes = 0;
+    w.seldepth = 0;
     clear_killers(w.killers);
     if (w.first_search) clear_history(w.history);
     root.psq = eval::compute_psq(root);
@@ -76,6 +77,7 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     board::Position& root = set_root(w, given_root);
     begin_search(w, root);
     w.node_limit = limits.nodes;
+    w.limits = &limits;
     w.reporter = reporter;
     w.has_shown = false;
     w.start_time = clock_now();
@@ -123,6 +125,7 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     double t = clock_now() - w.start_time;
     out.time = t < 0 ? 0 : t;
     w.reporter = nullptr;
+    w.limits = nullptr;
 }
 
 } // namespace search

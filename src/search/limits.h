@@ -19,10 +19,14 @@ struct SearchLimits {
     uint64_t nodes = 0;           // stop at once at this many nodes (0: no limit)
     uint64_t iteration_nodes = 0; // no new iteration once this many nodes are searched (0: none)
     int candidate_margin = -1;    // >= 0: collect the root moves within this margin (book builder)
+    // Root moves to search (none: all); each is a legal move of the root.
+    int searchmoves_count = 0;
+    board::Move searchmoves[256];
 };
 
 // One `info` line's worth: the line of the root after an iteration (completed)
-// or as soon as a new best move turns up within one.
+// or as soon as a new best move turns up within one; or, when currmove is set,
+// the root move the iteration turns to next (pv is then null).
 struct SearchReport {
     bool completed;
     int depth; // iterations
@@ -30,6 +34,10 @@ struct SearchReport {
     double time; // seconds since the start
     uint64_t nodes;
     const board::Move* pv; // zero-terminated
+    int seldepth;          // deepest ply reached
+    int hashfull;          // per mille of sampled table entries written in this search
+    board::Move currmove;
+    int currmovenumber;
 };
 
 // The caller's reporting function; none keeps the search silent.

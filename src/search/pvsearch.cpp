@@ -28,6 +28,7 @@ constexpr int IID_REDUCTION = 4;
 int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, int ply,
                board::Move* pv) {
     if (node_entry(w)) return 0;
+    if (ply > w.seldepth) w.seldepth = ply;
     if (depth <= 1) return qsearch(w, p, alpha, beta, 0, ply, pv);
 
     pv[0] = 0;

@@ -31,6 +31,7 @@ inline int victim_on(const board::Position& p, int them, int to) {
 int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int ply,
             board::Move* pv) {
     if (node_entry(w)) return 0;
+    if (ply > w.seldepth) w.seldepth = ply;
     pv[0] = 0;
     const int alpha0 = alpha;
     const bool zero_window = beta == alpha0 + 1;

@@ -26,16 +26,40 @@ struct Candidate {
 // Legal moves of the root in generation order, all scored 0.  Making them
 // here counts no nodes: the node count of the search starts with the moves
 // the iteration searches.
+// Is m among the root moves the search was asked for (all when none were)?
+bool searched_move(const Worker& w, board::Move m) {
+    if (!w.limits || w.limits->searchmoves_count == 0) return true;
+    for (int i = 0; i < w.limits->searchmoves_count; i++)
+        if (w.limits->searchmoves[i] == m) return true;
+    return false;
+}
+
 void build_root_list(Worker& w, board::Position& root) {
     w.root_count = 0;
     gen::MoveGen g;
     gen::gen_init(root, g, gen::GEN_FULL, 0, 0, 0, &w.history);
     board::Position child;
     for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
+        if (!searched_move(w, m)) continue;
         board::make_move(root, child, m);
         if (board::in_check(child, root.ctm & 1)) continue;
         if (w.root_count < 256) w.root_list[w.root_count++] = {m, 0};
     }
+}
+
+// From the first second on, the front end hears which root move the
+// iteration is on.
+void report_current_move(Worker& w, int plies, board::Move m, int number) {
+    if (!w.reporter) return;
+    double t = core::now_seconds(core::settings.cpu) - w.start_time;
+    if (t < 1.0) return;
+    SearchReport r = {};
+    r.depth = plies;
+    r.time = t;
+    r.nodes = w.nodes;
+    r.currmove = m;
+    r.currmovenumber = number;
+    w.reporter->info(w.reporter->context, r);
 }
 
 void sort_first_iteration(Worker& w) {
@@ -84,6 +108,7 @@ int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta
 
     for (int i = 0; i < w.root_count; i++) {
         board::Move m = w.root_list[i].move;
+        if (!cand_out) report_current_move(w, plies, m, i + 1);
         if (!make_legal(w, root, child, m)) continue;
         legal++;
 
@@ -174,6 +199,7 @@ board::Move first_legal_move(Worker& w, const board::Position& root) {
     gen::gen_init(root, g, gen::GEN_FULL, 0, 0, 0, &w.history);
     board::Position child;
     for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
+        if (!searched_move(w, m)) continue;
         board::make_move(root, child, m);
         if (!board::in_check(child, root.ctm & 1)) return m;
     }
@@ -185,7 +211,15 @@ void report_line(Worker& w, bool completed, int depth, int score, const board::M
     w.has_shown = true;
     if (!w.reporter) return;
     double t = core::now_seconds(core::settings.cpu) - w.start_time;
-    SearchReport r = {completed, depth, score, t < 0 ? 0 : t, w.nodes, w.shown};
+    SearchReport r = {};
+    r.completed = completed;
+    r.depth = depth;
+    r.score = score;
+    r.time = t < 0 ? 0 : t;
+    r.nodes = w.nodes;
+    r.pv = w.shown;
+    r.seldepth = w.seldepth;
+    r.hashfull = tt_hashfull(tt);
     w.reporter->info(w.reporter->context, r);
 }
 

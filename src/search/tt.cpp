@@ -142,6 +142,17 @@ void tt_store(HashTable& t, uint64_t key, int depth, int score, int flags, int m
     write(b[victim], key, pack_entry(score, move, depth, flags, g));
 }
 
+int tt_hashfull(const HashTable& t) {
+    if (!t.data) return 0;
+    const size_t sample = size_t(t.buckets) * 4 < 1000 ? size_t(t.buckets) * 4 : 1000;
+    int used = 0;
+    for (size_t i = 0; i < sample; i++) {
+        SlotView v = view(t.data[i]);
+        if (v.key != 0 && unpack_entry(v.data).generation == uint8_t(t.generation)) used++;
+    }
+    return sample ? int(used * 1000 / sample) : 0;
+}
+
 int tt_slot_of(const HashTable& t, uint64_t key) {
     if (!t.data) return -1;
     const HashSlot* b = bucket_of(t, key);

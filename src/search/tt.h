@@ -47,6 +47,8 @@ void tt_clear(HashTable& t);
 void tt_new_search(HashTable& t);
 std::optional<HashEntry> tt_probe(const HashTable& t, uint64_t key);
 void tt_store(HashTable& t, uint64_t key, int depth, int score, int flags, int move);
+// Per mille of the first 1,000 entries written in the current search.
+int tt_hashfull(const HashTable& t);
 int score_to_tt(int score, int ply);
 int score_from_tt(int score, int ply);
 

@@ -26,6 +26,7 @@ struct Worker {
     uint64_t nodes;        // moves made by this search (see make_legal)
     uint32_t poll_counter; // node entries; every 65,536th looks at the clock
     uint64_t node_limit;   // stop at this many nodes (0: none)
+    int seldepth;          // deepest ply this search reached
 
     // Move ordering.
     Killers killers;
@@ -39,6 +40,7 @@ struct Worker {
     int best_changes;
     double start_time; // on the settings' clock
     double hard_limit;
+    const SearchLimits* limits; // of the search running (null between searches)
 
     // What the front end was last shown: the result's best move comes from it.
     const Reporter* reporter;

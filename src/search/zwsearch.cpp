@@ -30,6 +30,7 @@ inline bool has_pawn_on_seventh(const board::Position& p, int us) {
 int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board::Move* pv,
               board::Move excluded) {
     if (node_entry(w)) return 0;
+    if (ply > w.seldepth) w.seldepth = ply;
     if (depth <= 1) return qsearch(w, p, beta - 1, beta, 0, ply, pv);
 
     pv[0] = 0;

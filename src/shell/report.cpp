@@ -19,6 +19,15 @@ void report_to_uci(void*, const search::SearchReport& r) {
 const search::Reporter uci_reporter = {report_to_uci, nullptr};
 
 void print_report(const search::SearchReport& r) {
+    if (r.currmove) {
+        char move[8];
+        board::move_to_text(r.currmove, move);
+        char text[64];
+        snprintf(text, sizeof text, "info currmove %s currmovenumber %d\n", move, r.currmovenumber);
+        fputs(text, stdout);
+        fflush(stdout);
+        return;
+    }
     char line[search::PV_LENGTH * 6 + 1];
     board::pv_to_text(r.pv, line);
     char score[16];
@@ -26,9 +35,10 @@ void print_report(const search::SearchReport& r) {
     // With no measurable time the rate is taken over one millisecond.
     double rate_time = r.time < 0.001 ? 0.001 : r.time;
     char text[sizeof line + 160];
-    snprintf(text, sizeof text, "info depth %d time %d nodes %llu score %s nps %llu pv %s\n",
-             r.depth, int(r.time * 1000), (unsigned long long)r.nodes, score,
-             (unsigned long long)(double(r.nodes) / rate_time), line);
+    snprintf(text, sizeof text,
+             "info depth %d seldepth %d time %d nodes %llu score %s nps %llu hashfull %d pv %s\n",
+             r.depth, r.seldepth, int(r.time * 1000), (unsigned long long)r.nodes, score,
+             (unsigned long long)(double(r.nodes) / rate_time), r.hashfull, line);
     fputs(text, stdout);
     fflush(stdout);
     if (r.completed)

@@ -1,0 +1,81 @@
+// What analysis asks of a search beyond a best move: a restricted root, and
+// the depth and table figures of its info lines.
+#include "search_fixture.h"
+
+namespace {
+
+using namespace search_test;
+
+std::vector<std::string> info_lines(const std::string& out) {
+    std::vector<std::string> result;
+    for (const std::string& l : lines_of(out))
+        if (l.rfind("info depth ", 0) == 0) result.push_back(l);
+    return result;
+}
+
+std::string think_output(board::Position& root, const search::SearchLimits& limits) {
+    return capture_stdout([&] {
+        search::SearchResult r;
+        search::reset_signals(false);
+        search::think(worker(), root, limits, &shell::uci_reporter, r);
+        shell::print_answer(r, false);
+    });
+}
+
+search::SearchLimits to_depth(int depth) {
+    search::SearchLimits l;
+    l.depth = depth;
+    l.budget = 31622400.0;
+    l.hard_limit = 4 * l.budget;
+    return l;
+}
+
+class AnalysisTest : public SearchTest {};
+
+TEST_F(AnalysisTest, SearchMovesRestrictTheRootAndTheAnswer) {
+    Game g;
+    ASSERT_TRUE(set_up(g, ""));
+    const char* listed[] = {"h2h3", "a2a3"};
+    search::SearchLimits l = to_depth(6);
+    for (const char* text : listed) {
+        board::Position next;
+        ASSERT_TRUE(gen::text_to_move(g.root(), next, text));
+        l.searchmoves[l.searchmoves_count++] = next.last;
+    }
+    std::string out = think_output(g.root(), l);
+    std::vector<std::string> info = info_lines(out);
+    ASSERT_FALSE(info.empty()) << out;
+    for (const std::string& line : info) {
+        std::string pv = info_field(line, "pv");
+        EXPECT_TRUE(pv.rfind("h2h3 ", 0) == 0 || pv.rfind("a2a3 ", 0) == 0) << line;
+    }
+    std::string answer = last_line(out);
+    EXPECT_TRUE(answer.rfind("bestmove h2h3", 0) == 0 || answer.rfind("bestmove a2a3", 0) == 0)
+        << out;
+
+    // Stopped before its first iteration, the search still answers a listed
+    // move: the first of them in the root's order.
+    fresh_state();
+    l.nodes = 1;
+    EXPECT_EQ(last_line(think_output(g.root(), l)), "bestmove a2a3");
+}
+
+TEST_F(AnalysisTest, InfoLinesCarrySelectiveDepthAndTableFill) {
+    Game g;
+    ASSERT_TRUE(set_up(g, "", "e2e4 e7e5 g1f3 b8c6"));
+    std::vector<std::string> info = info_lines(think_output(g.root(), to_depth(7)));
+    ASSERT_FALSE(info.empty());
+    int last_fill = 0;
+    for (const std::string& line : info) {
+        int depth = std::stoi(info_field(line, "depth"));
+        int seldepth = std::stoi(info_field(line, "seldepth"));
+        int fill = std::stoi(info_field(line, "hashfull"));
+        EXPECT_GE(seldepth, depth) << line;
+        EXPECT_GE(fill, last_fill) << "a search only fills its table: " << line;
+        EXPECT_LE(fill, 1000) << line;
+        last_fill = fill;
+    }
+    EXPECT_GT(last_fill, 0);
+}
+
+} // namespace
