@@ -98,10 +98,21 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
                         : root_search(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv);
         if (pv[0] != w.easy_move) w.easy_move = 0;
         if (aborted()) break;
+        if (limits.multipv > 1) {
+            // The first line is the iteration's best move; the others follow it.
+            board::set_line(w.root_list[0].pv, pv[0], pv[0] ? pv + 1 : pv);
+            int lines = root_search_lines(w, root, depth, limits.multipv);
+            if (aborted()) break;
+            score = w.root_list[0].score;
+            board::set_line(pv, w.root_list[0].pv[0], w.root_list[0].pv + 1);
+            for (int i = 0; i < lines; i++)
+                report_line(w, true, it, w.root_list[i].score, w.root_list[i].pv, i + 1);
+        } else if (!candidates) {
+            report_line(w, true, it, score, pv);
+        }
         out.score = score;
         out.depth = it;
         board::set_line(out.pv, pv[0], pv[0] ? pv + 1 : pv);
-        if (!candidates) report_line(w, true, it, score, pv);
 
         if (!time_up) {
             double now = clock_now();

@@ -19,6 +19,7 @@ struct SearchLimits {
     uint64_t nodes = 0;           // stop at once at this many nodes (0: no limit)
     uint64_t iteration_nodes = 0; // no new iteration once this many nodes are searched (0: none)
     int candidate_margin = -1;    // >= 0: collect the root moves within this margin (book builder)
+    int multipv = 1;              // principal lines to find and report
     // Root moves to search (none: all); each is a legal move of the root.
     int searchmoves_count = 0;
     board::Move searchmoves[256];
@@ -34,6 +35,7 @@ struct SearchReport {
     double time; // seconds since the start
     uint64_t nodes;
     const board::Move* pv; // zero-terminated
+    int multipv;           // 0: the only line; else its place among several
     int seldepth;          // deepest ply reached
     int hashfull;          // per mille of sampled table entries written in this search
     board::Move currmove;

@@ -43,7 +43,7 @@ void build_root_list(Worker& w, board::Position& root) {
         if (!searched_move(w, m)) continue;
         board::make_move(root, child, m);
         if (board::in_check(child, root.ctm & 1)) continue;
-        if (w.root_count < 256) w.root_list[w.root_count++] = {m, 0};
+        if (w.root_count < 256) w.root_list[w.root_count++] = RootMove{m, 0, {}};
     }
 }
 
@@ -74,24 +74,25 @@ void sort_first_iteration(Worker& w) {
         w.easy_move = 0;
 }
 
-void best_to_front(Worker& w, board::Move best) {
-    int s = 0;
+// Moves best to place front, the moves between shifting down one.
+void best_to_front(Worker& w, board::Move best, int front) {
+    int s = front;
     while (s < w.root_count && w.root_list[s].move != best) s++;
     if (s == w.root_count) {
         fprintf(stderr, "search: assertion failed: lst[s].mv == pv[0]\n");
         abort();
     }
     RootMove t = w.root_list[s];
-    for (; s > 0; s--) w.root_list[s] = w.root_list[s - 1];
-    w.root_list[0] = t;
+    for (; s > front; s--) w.root_list[s] = w.root_list[s - 1];
+    w.root_list[front] = t;
 }
 
 // One iteration.  With cand_out set, the later iterations search every move
 // but the first with a window reaching margin + 1 below alpha and collect the
 // moves within margin of alpha; nothing is printed then.
 int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta, board::Move* pv,
-                board::Move* cand_out, int margin) {
-    w.best_changes = 0;
+                board::Move* cand_out, int margin, int first = 0) {
+    if (first == 0) w.best_changes = 0;
     if (node_entry(w)) return 0;
     pv[0] = 0;
 
@@ -106,7 +107,8 @@ int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta
     board::Position child;
     board::Move line[PV_LENGTH];
 
-    for (int i = 0; i < w.root_count; i++) {
+    const bool one_line = !w.limits || w.limits->multipv <= 1;
+    for (int i = first; i < w.root_count; i++) {
         board::Move m = w.root_list[i].move;
         if (!cand_out) report_current_move(w, plies, m, i + 1);
         if (!make_legal(w, root, child, m)) continue;
@@ -121,6 +123,7 @@ int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta
             if (plies == 1) {
                 score = -pvs_search(w, child, -INFINITE_SCORE, INFINITE_SCORE, d, 1, line);
                 w.root_list[i].score = score;
+                if (!one_line) set_line(w.root_list[i].pv, m, line);
             } else if (cand_out) {
                 if (legal == 1)
                     score = -pvs_search(w, child, -INFINITE_SCORE, INFINITE_SCORE, d, 1, line);
@@ -141,7 +144,7 @@ int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta
         if (score > best) {
             set_line(pv, m, line);
             w.best_changes++;
-            if (plies > 4 && !cand_out) report_line(w, false, plies, score, pv);
+            if (plies > 4 && !cand_out && one_line) report_line(w, false, plies, score, pv);
             best = score;
             if (score >= beta) break;
             if (score > alpha) alpha = score;
@@ -153,7 +156,7 @@ int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta
     if (plies == 1)
         sort_first_iteration(w);
     else if (pv[0]) // an empty list (no legal move) has nothing to reorder
-        best_to_front(w, pv[0]);
+        best_to_front(w, pv[0], first);
 
     if (cand_out) {
         core::exchange_sort(
@@ -194,6 +197,31 @@ int candidate_root_search(Worker& w, board::Position& root, int depth, int alpha
     return search_root(w, root, depth, alpha, beta, pv, out, margin);
 }
 
+int root_search_lines(Worker& w, board::Position& root, int depth, int lines) {
+    const int plies = depth / 2;
+    if (lines > w.root_count) lines = w.root_count;
+    // The first iteration scores every move exactly and sorts them: its lines
+    // are the first places already.
+    for (int line = 1; line < lines && plies > 1; line++) {
+        board::Move pv[PV_LENGTH];
+        int score =
+            search_root(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv, nullptr, 0, line);
+        if (aborted()) return 0;
+        w.root_list[line].score = score;
+        set_line(w.root_list[line].pv, pv[0], pv[0] ? pv + 1 : pv);
+    }
+    // A later line can come out better than an earlier one: best first, equal
+    // scores in the order they were found.
+    for (int i = 1; i < lines; i++) {
+        RootMove t = w.root_list[i];
+        int j = i;
+        for (; j > 0 && w.root_list[j - 1].score < t.score; j--)
+            w.root_list[j] = w.root_list[j - 1];
+        w.root_list[j] = t;
+    }
+    return lines;
+}
+
 board::Move first_legal_move(Worker& w, const board::Position& root) {
     gen::MoveGen g;
     gen::gen_init(root, g, gen::GEN_FULL, 0, 0, 0, &w.history);
@@ -206,9 +234,12 @@ board::Move first_legal_move(Worker& w, const board::Position& root) {
     return 0;
 }
 
-void report_line(Worker& w, bool completed, int depth, int score, const board::Move* pv) {
-    board::set_line(w.shown, pv[0], pv[0] ? pv + 1 : pv);
-    w.has_shown = true;
+void report_line(Worker& w, bool completed, int depth, int score, const board::Move* pv,
+                 int multipv) {
+    if (multipv <= 1) {
+        board::set_line(w.shown, pv[0], pv[0] ? pv + 1 : pv);
+        w.has_shown = true;
+    }
     if (!w.reporter) return;
     double t = core::now_seconds(core::settings.cpu) - w.start_time;
     SearchReport r = {};
@@ -217,7 +248,8 @@ void report_line(Worker& w, bool completed, int depth, int score, const board::M
     r.score = score;
     r.time = t < 0 ? 0 : t;
     r.nodes = w.nodes;
-    r.pv = w.shown;
+    r.pv = pv;
+    r.multipv = multipv;
     r.seldepth = w.seldepth;
     r.hashfull = tt_hashfull(tt);
     w.reporter->info(w.reporter->context, r);

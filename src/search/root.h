@@ -25,8 +25,17 @@ int root_extension(const board::Position& child, board::Move m, int us, board::B
 // 0 when there is none.
 board::Move first_legal_move(Worker& w, const board::Position& root);
 
-// Tells the front end about a line of the root (and remembers it as the line
-// the answer comes from).
-void report_line(Worker& w, bool completed, int depth, int score, const board::Move* pv);
+// Tells the front end about a line of the root (and remembers the first line
+// as the one the answer comes from).  multipv 0: the only line, printed
+// without a number; 1, 2, ...: the place of the line among several.
+void report_line(Worker& w, bool completed, int depth, int score, const board::Move* pv,
+                 int multipv = 0);
+
+// Several principal lines: once root_search has placed the best move of an
+// iteration first (its line in root_list[0].pv), the next lines - 1 places
+// are filled the same way, each from the moves not placed yet, and the first
+// lines places are put in order.  Returns how many lines there are (no more
+// than the root has moves), 0 when the search was stopped.
+int root_search_lines(Worker& w, board::Position& root, int depth, int lines);
 
 } // namespace search

@@ -19,6 +19,7 @@ constexpr int MAX_GAME = 1024; // records of the game line a search can be given
 struct RootMove {
     board::Move move;
     int score;
+    board::Move pv[PV_LENGTH]; // its line, kept only when several lines are asked for
 };
 
 struct Worker {

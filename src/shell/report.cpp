@@ -35,9 +35,11 @@ void print_report(const search::SearchReport& r) {
     // With no measurable time the rate is taken over one millisecond.
     double rate_time = r.time < 0.001 ? 0.001 : r.time;
     char text[sizeof line + 160];
+    char place[24] = "";
+    if (r.multipv > 0) snprintf(place, sizeof place, " multipv %d", r.multipv);
     snprintf(text, sizeof text,
-             "info depth %d seldepth %d time %d nodes %llu score %s nps %llu hashfull %d pv %s\n",
-             r.depth, r.seldepth, int(r.time * 1000), (unsigned long long)r.nodes, score,
+             "info depth %d seldepth %d%s time %d nodes %llu score %s nps %llu hashfull %d pv %s\n",
+             r.depth, r.seldepth, place, int(r.time * 1000), (unsigned long long)r.nodes, score,
              (unsigned long long)(double(r.nodes) / rate_time), r.hashfull, line);
     fputs(text, stdout);
     fflush(stdout);

@@ -1,5 +1,7 @@
 // What analysis asks of a search beyond a best move: a restricted root, and
 // the depth and table figures of its info lines.
+#include <set>
+
 #include "search_fixture.h"
 
 namespace {
@@ -76,6 +78,51 @@ TEST_F(AnalysisTest, InfoLinesCarrySelectiveDepthAndTableFill) {
         last_fill = fill;
     }
     EXPECT_GT(last_fill, 0);
+}
+
+TEST_F(AnalysisTest, SeveralLinesBestFirstWithDistinctMoves) {
+    const struct {
+        const char* fen;
+        int multipv;
+        int lines; // per iteration: no more than the root has moves
+    } cases[] = {
+        {"", 3, 3},
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 4, 4},
+        // Two legal moves (Kb1 and g5) for five lines.
+        {"k7/8/8/8/6P1/8/7r/K7 w - - 0 1", 5, 2},
+    };
+    for (const auto& c : cases) {
+        Game g;
+        ASSERT_TRUE(set_up(g, c.fen));
+        fresh_state();
+        search::SearchLimits l = to_depth(6);
+        l.multipv = c.multipv;
+        std::string out = think_output(g.root(), l);
+        std::vector<std::string> info = info_lines(out);
+        ASSERT_EQ(info.size() % c.lines, 0u) << out;
+        ASSERT_FALSE(info.empty());
+        for (size_t at = 0; at < info.size(); at += c.lines) {
+            std::set<std::string> firsts;
+            int last_score = 1 << 30;
+            for (int k = 0; k < c.lines; k++) {
+                const std::string& line = info[at + k];
+                EXPECT_EQ(info_field(line, "multipv"), std::to_string(k + 1)) << line;
+                EXPECT_EQ(info_field(line, "depth"), info_field(info[at], "depth")) << line;
+                std::string pv = info_field(line, "pv");
+                firsts.insert(pv.substr(0, pv.find(' ')));
+                std::string score = info_field(line, "score");
+                ASSERT_EQ(score.rfind("cp ", 0), 0u) << line;
+                int cp = std::stoi(score.substr(3));
+                EXPECT_LE(cp, last_score) << "best first: " << line;
+                last_score = cp;
+            }
+            EXPECT_EQ(firsts.size(), size_t(c.lines)) << "distinct first moves\n" << out;
+        }
+        // The answer is the first line's move.
+        std::string first = info_field(info[info.size() - c.lines], "pv");
+        EXPECT_EQ(last_line(out).rfind("bestmove " + first.substr(0, first.find(' ')), 0), 0u)
+            << out;
+    }
 }
 
 } // namespace
