@@ -11,6 +11,7 @@
 #include "search/tt.h"
 #include "shell/commandline.h"
 #include "shell/input.h"
+#include "shell/search_thread.h"
 #include "shell/uci.h"
 
 namespace {
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
         fflush(stdout);
         shell::hash_size = 0;
     }
+    // The table's pages and the worker (several MB) are touched here, not by
+    // the first search: what a search does before its clock starts is time
+    // the front end's clock counts all the same.
+    search::tt_clear(search::tt);
+    shell::engine_worker();
 
     for (;;) {
         shell::uci_poll();

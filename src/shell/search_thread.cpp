@@ -29,9 +29,13 @@ void run(const board::Position* root, search::SearchLimits limits) {
     search::think(w, *root, limits, &uci_reporter, result);
     core::log_write("Total move time %8.1f\n", result.time);
 
-    // A ponder search that ended by itself waits for the front end: until
-    // ponderhit turns it into a normal search or stop ends it.
-    while (search::pondering() && !search::stop_requested() && !search::end_requested())
+    // The answer waits until the front end asks for it, however the search
+    // ended (a proven mate, the iteration limit): an infinite search answers
+    // on stop, a ponder search on stop or ponderhit, which turns it into a
+    // timed search whose time has run already when it ended by itself.  The
+    // end of input, and quit, end the wait as well.
+    while ((limits.infinite || search::pondering()) && !search::stop_requested() &&
+           !search::end_requested())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     if (core::log_file) {

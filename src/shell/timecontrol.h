@@ -1,16 +1,35 @@
-// Thinking time from the clock values of `go`.
+// Thinking time from the limits of `go`: a pure function of the limits, the
+// side to move and the move overhead, so that its arithmetic can be checked
+// without a clock.
 #pragma once
 
 namespace shell {
 
+// The limits of one `go`, as read (seconds; a negative time already reads as 0).
 struct GoLimits {
-    double wtime, btime, winc, binc, movetime; // seconds
-    int movestogo;
-    int depth;
-    int infinite;
+    double wtime = 0, btime = 0, winc = 0, binc = 0, movetime = 0;
+    int movestogo = 0;
+    int depth = 0; // iterations; 0 or less: none given
+    int infinite = 0;
+    // The clock of a side was given (a clock given as 0 is a clock with no time
+    // left, not a search without a clock).
+    int has_wtime = 0, has_btime = 0;
 };
 
-// Budget in seconds and iteration limit for the side to move.
-void compute_budget(const GoLimits& g, int side, double& budget, int& limit);
+// What a search is given from those limits.  Every limit of the `go` applies;
+// the first one reached ends the search.
+struct TimePlan {
+    double budget;     // seconds the search aims at (its soft stops derive from it)
+    double hard_limit; // seconds after which it stops at once
+    int depth;         // iterations at most
+};
+
+// Move Overhead: the time a move takes to reach the front end's clock after the
+// answer, which the engine cannot see.  In milliseconds, as the option gives it.
+constexpr int DEFAULT_MOVE_OVERHEAD_MS = 10;
+constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
+
+// The plan for side (0 white, 1 black) to move; overhead in seconds.
+TimePlan plan_time(const GoLimits& g, int side, double overhead);
 
 } // namespace shell

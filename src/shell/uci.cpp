@@ -5,10 +5,13 @@
 // answered.
 #include "shell/uci.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
 
 #include "board/attacks.h"
 #include "board/move.h"
@@ -29,12 +32,16 @@ board::Position game[GAME_SIZE];
 int game_ply = 0;
 int hash_size = 32;
 int ponder_option = 1;
+int move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 int game_set_up = 0;
 int searching = 0;
 uint64_t node_cap = 0;
 const char* const version_text = "1.3.2 KZ";
 
 namespace {
+
+// The position line being read: a line refused anywhere leaves the game as it was.
+board::Position line_read[GAME_SIZE];
 
 // Options that arrived under a running search, applied once it has answered.
 int has_pending_hash = 0;
@@ -132,6 +139,8 @@ void cmd_uci() {
     reply("option name Ponder type check default true\n");
     reply("option name Hash type spin default %d min 0 max 4096\n", DEFAULT_HASH_MB);
     reply("option name personalityFile type string default <empty>\n");
+    reply("option name Move Overhead type spin default %d min 0 max %d\n", DEFAULT_MOVE_OVERHEAD_MS,
+          MAX_MOVE_OVERHEAD_MS);
     reply("uciok\n");
 }
 
@@ -140,62 +149,92 @@ void cmd_isready() {
     reply("readyok\n");
 }
 
+// "info string position refused (why)", followed by ": text" when there is one.
+void refuse_position(const char* why, const char* text = nullptr) {
+    if (text)
+        reply("info string position refused (%s): %s\n", why, text);
+    else
+        reply("info string position refused (%s)\n", why);
+    // A refused first position still leaves a game to search.
+    ensure_game();
+}
+
+// Why move word number (1 first) of the line was refused.
+void refuse_move(int number, const char* word, const char* fault) {
+    char why[160];
+    snprintf(why, sizeof why, "move %d, %.40s: %s", number, word, fault);
+    refuse_position(why);
+}
+
+constexpr int FEN_FIELDS = 6;
+
 void cmd_position(char** words, int n) {
     if (search_running()) {
         reply("info string position ignored: a search is running\n");
         return;
     }
     char fen[512];
-    int start;
-    if (n >= 2 && strcmp(words[1], "fen") == 0) {
+    int i; // the word after the position itself
+    if (n >= 2 && strcmp(words[1], "startpos") == 0) {
+        snprintf(fen, sizeof fen, "%s", start_fen);
+        i = 2;
+    } else if (n >= 2 && strcmp(words[1], "fen") == 0) {
         fen[0] = '\0';
-        for (int i = 2; i < 6 && i < n; ++i) {
+        for (i = 2; i < n && i < 2 + FEN_FIELDS && strcmp(words[i], "moves") != 0; ++i) {
             size_t len = strlen(fen);
             snprintf(fen + len, sizeof fen - len, "%s%s", i > 2 ? " " : "", words[i]);
         }
-        start = 5;
-    } else if (n >= 2 && strcmp(words[1], "startpos") == 0) {
-        snprintf(fen, sizeof fen, "%s", start_fen);
-        start = 2;
+        // read_fen takes an empty text for the start position.
+        if (i == 2) {
+            refuse_position("no FEN after fen");
+            return;
+        }
     } else {
-        fprintf(stderr, "Error here!\n");
-        exit(1);
-    }
-
-    // Read into a scratch record first, so that a position refused here leaves
-    // the game as it was.
-    board::Position set_up{};
-    board::read_fen(set_up, fen);
-    if (const char* fault = position_fault(set_up)) {
-        reply("info string position refused (%s): %s\n", fault, fen);
-        ensure_game();
+        refuse_position("startpos or fen must follow position", n < 2 ? nullptr : words[1]);
         return;
     }
-    game[0] = set_up;
-    game_ply = 0;
-    game_set_up = 1;
+    if (i < n && strcmp(words[i], "moves") != 0) {
+        refuse_position("only moves may follow the position", words[i]);
+        return;
+    }
 
-    int i = start;
-    while (i < n && strcmp(words[i], "moves") != 0) ++i;
+    board::Position& set_up = line_read[0];
+    set_up = board::Position{};
+    const char* fault = board::read_fen(set_up, fen);
+    if (!fault) fault = position_fault(set_up);
+    if (fault) {
+        refuse_position(fault, fen);
+        return;
+    }
+
+    int ply = 0;
     for (++i; i < n; ++i) {
         const char* word = words[i];
-        if (game_ply == GAME_SIZE - 1) {
+        if (ply == GAME_SIZE - 1) {
+            // A well-formed game longer than the game array is played as far as it goes.
             reply("info string move %s refused: the game holds %d moves at most\n", word,
                   GAME_SIZE - 1);
             break;
         }
-        board::Position& here = game[game_ply];
-        board::Position& next = game[game_ply + 1];
+        board::Position& here = line_read[ply];
+        board::Position& next = line_read[ply + 1];
         if (!gen::text_to_move(here, next, word)) {
-            reply("info string move %s refused: no such move here\n", word);
-            break;
+            refuse_move(ply + 1, word, "no such move here");
+            return;
         }
         if (board::king_attacked(next, board::side_to_move(here))) {
-            reply("info string move %s refused: it leaves the king attacked\n", word);
-            break;
+            refuse_move(ply + 1, word, "it leaves the king attacked");
+            return;
         }
-        ++game_ply;
+        ++ply;
     }
+
+    for (int k = 0; k <= ply; ++k) {
+        game[k] = line_read[k];
+        game[k].prev = k ? &game[k - 1] : nullptr;
+    }
+    game_ply = ply;
+    game_set_up = 1;
 
     char out[128];
     board::write_fen(game[game_ply], out);
@@ -210,10 +249,11 @@ void append_word(char* text, size_t cap, const char* word) {
 }
 
 void set_hash(int megabytes) {
+    if (megabytes < 0) megabytes = 0;
     hash_size = megabytes;
     search::tt_free(search::tt);
-    if (megabytes < 1) {
-        reply("Hash tables turned OFF\n");
+    if (megabytes == 0) {
+        reply("info string Hash set to 0: searching without a hash table\n");
         core::log_write("Hash tables turned off\n");
         return;
     }
@@ -224,16 +264,34 @@ void set_hash(int megabytes) {
         return;
     }
     search::tt_clear(search::tt);
-    reply("Hash table size is now %d meg\n", megabytes);
+    reply("info string Hash set to %d MB\n", megabytes);
+}
+
+// Why load_personality left the weights as they were.  Its own tests decide;
+// these only name the case for the user.
+const char* personality_fault(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return errno == ENOENT ? "no such file" : "the path cannot be looked up";
+    if (S_ISDIR(st.st_mode)) return "it is a directory";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    return "the file cannot be read";
 }
 
 // New weights make every cached score and every table entry stale.
 void set_personality(const char* path) {
+    if (path[0] == '\0' || strcasecmp(path, "<empty>") == 0) {
+        reply("info string no personality file given: the weights stay as they are\n");
+        return;
+    }
     if (eval::load_personality(path)) {
         search::tt_clear(search::tt);
         eval::clear_caches(engine_worker().caches);
+        reply("info string personality file %s loaded\n", path);
+        return;
     }
-    reply("personality file = %s\n", path);
+    reply("info string personality file %s not loaded (%s): the weights stay as they are\n", path,
+          personality_fault(path));
 }
 
 void cmd_setoption(char** words, int n) {
@@ -277,8 +335,13 @@ void cmd_setoption(char** words, int n) {
         }
     } else if (strcmp(option, "ponder") == 0) {
         ponder_option = strcmp(lowered, "true") == 0 ? 1 : 0;
-        reply("ponder set %s\n", ponder_option ? "ON" : "OFF");
+        reply("info string Ponder %s\n", ponder_option ? "on" : "off");
         core::log_write("Ponder set to %d\n", ponder_option);
+    } else if (strcmp(option, "move overhead") == 0) {
+        // Read by the next `go`; a running search keeps the plan it started with.
+        int ms = core::read_int(lowered);
+        move_overhead_ms = ms < 0 ? 0 : ms > MAX_MOVE_OVERHEAD_MS ? MAX_MOVE_OVERHEAD_MS : ms;
+        reply("info string Move Overhead set to %d ms\n", move_overhead_ms);
     } else if (strcmp(option, "personalityfile") == 0) {
         // The running search evaluates with the weights in force: new ones wait.
         if (searching) {
@@ -302,14 +365,18 @@ void cmd_go(char** words, int n) {
     ensure_game();
     GoLimits g;
     int ponder = parse_go(words, n, g);
+    int side = board::side_to_move(game[game_ply]);
+    TimePlan plan = plan_time(g, side, move_overhead_ms * 0.001);
+    core::log_write("Clock %8.3f  increment %8.3f  moves to go %d  move time %8.3f\n",
+                    side == 0 ? g.wtime : g.btime, side == 0 ? g.winc : g.binc, g.movestogo,
+                    g.movetime);
+    core::log_write("Budget %8.3f  hard limit %8.3f  iterations %d\n", plan.budget, plan.hard_limit,
+                    plan.depth);
 
-    double budget = 0.0;
-    int limit = 0;
-    compute_budget(g, board::side_to_move(game[game_ply]), budget, limit);
     search::SearchLimits limits;
-    limits.depth = limit;
-    limits.budget = budget;
-    limits.hard_limit = 4 * budget;
+    limits.depth = plan.depth;
+    limits.budget = plan.budget;
+    limits.hard_limit = plan.hard_limit;
     limits.infinite = g.infinite != 0;
     limits.ponder = ponder != 0;
     limits.nodes = node_cap;
@@ -381,8 +448,10 @@ int parse_go(char** words, int n, GoLimits& g) {
             takes_value = 0;
         } else if (strcmp(word, "wtime") == 0) {
             g.wtime = read_ms(value);
+            g.has_wtime = 1;
         } else if (strcmp(word, "btime") == 0) {
             g.btime = read_ms(value);
+            g.has_btime = 1;
         } else if (strcmp(word, "winc") == 0) {
             g.winc = read_ms(value);
         } else if (strcmp(word, "binc") == 0) {

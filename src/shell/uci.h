@@ -12,10 +12,11 @@ constexpr int GAME_SIZE = search::MAX_GAME;
 extern board::Position game[GAME_SIZE];
 extern int game_ply;
 
-extern int hash_size;     // megabytes, default 32
-extern int ponder_option; // the Ponder setting
-extern int game_set_up;   // a game exists (set by position, isready and go)
-extern int searching;     // 1 from go until the search has answered (under command_lock)
+extern int hash_size;        // megabytes, default 32
+extern int ponder_option;    // the Ponder setting
+extern int move_overhead_ms; // the Move Overhead setting
+extern int game_set_up;      // a game exists (set by position, isready and go)
+extern int searching;        // 1 from go until the search has answered (under command_lock)
 // Node cap for harnesses (0 = none): every search stops at this many nodes.
 // The engine itself never sets it.
 extern uint64_t node_cap;
@@ -26,7 +27,8 @@ void uci_poll();
 // Executes one command line (what uci_poll does with a line it has read).
 void uci_execute(char* line);
 // Reads the limits of a `go` line (words[0] is "go"); returns 1 when it asks
-// for a ponder search.  Unknown words are skipped; a missing value reads as 0.
+// for a ponder search.  Unknown words are skipped; a missing value reads as 0
+// (a clock given without a value is a clock with no time left).
 int parse_go(char** words, int n, GoLimits& g);
 // 32-bit dispatch hash of a word.
 uint32_t command_hash(const char* word);

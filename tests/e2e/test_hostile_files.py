@@ -32,7 +32,7 @@ def play_with_personality(contents):
             f.write(contents)
         with CheckedEngine(cwd=d) as e:
             e.send("setoption name personalityFile value weights.txt\n")
-            e.expect(r"personality file = weights.txt")
+            e.expect(r"info string personality file weights.txt loaded$")
             for command in ("position startpos",
                             "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                             "position fen 8/8/4k3/8/4P3/4K3/8/8 w - - 0 1",
@@ -80,7 +80,8 @@ def personality_that_is_a_directory():
         os.mkdir(os.path.join(d, "weights"))
         with CheckedEngine(cwd=d) as e:
             e.send("setoption name personalityFile value weights\n")
-            e.expect(r"personality file = weights")
+            e.expect(r"info string personality file weights not loaded \(it is a directory\): "
+                     r"the weights stay as they are$")
             e.serving()
             e.quit_cleanly()
 

@@ -151,7 +151,7 @@ def deep_iterations(e):
 def hash_sizes(e):
     for value in ("4096", "0", "32"):
         e.send(f"setoption name Hash value {value}\n")
-        e.expect(r"(Hash table size is now|Hash tables turned OFF|info string no memory)")
+        e.expect(r"info string (Hash set to|no memory)")
         e.search()
         e.ready()
     # The same under a running search, which keeps its table: the last size
@@ -163,7 +163,7 @@ def hash_sizes(e):
     e.ready()
     e.send("stop\n")
     e.check_answer(e.expect(r"bestmove ")[-1])
-    e.expect(r"Hash table size is now 1 meg")
+    e.expect(r"info string Hash set to 1 MB$")
     e.serving()
 
 

@@ -7,7 +7,6 @@ Usage: test_search_protocol.py ORLO_BINARY [ORLO_TOOLS_BINARY]
 import os
 import re
 import sys
-import time
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -40,13 +39,37 @@ def test_infinite_until_stop():
         assert e.hang_up() == 0
 
 
-def test_infinite_answers_a_mate_without_stop():
-    with Engine() as e:
-        e.send("position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\ngo infinite\n")
-        seen = e.expect(r"bestmove ")
-        assert seen[-1] == "bestmove d1d8", seen
-        assert any("score mate 1 " in l for l in seen), seen
-        assert e.hang_up() == 0
+MATE_IN_ONE = "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\n"
+
+
+def test_infinite_and_ponder_answer_only_when_asked():
+    # Each search ends by itself (a proven mate, or its iteration limit) long
+    # before the engine is asked; bestmove must still wait for stop, or for
+    # ponderhit when the search was a ponder search with a clock.
+    mate = r"info depth \d+ .* score mate 1 "
+    cases = [
+        (MATE_IN_ONE, "go infinite", mate, "stop"),
+        (MATE_IN_ONE, "go infinite movetime 50", mate, "stop"),
+        (MIDDLE_GAME, "go infinite depth 2", r"info depth 2 ", "stop"),
+        (MATE_IN_ONE, "go ponder wtime 1000 btime 1000", mate, "ponderhit"),
+        (MATE_IN_ONE, "go ponder wtime 1000 btime 1000", mate, "stop"),
+        (MIDDLE_GAME, "go ponder depth 2 wtime 1000 btime 1000", r"info depth 2 ", "ponderhit"),
+        # After ponderhit an infinite ponder search is still infinite.
+        (MATE_IN_ONE, "go ponder infinite", mate, "ponderhit\nstop"),
+    ]
+    for position, go, finished, release in cases:
+        with Engine() as e:
+            e.send(position + go + "\n")
+            e.expect(finished)
+            for word in release.split("\n"):
+                e.quiet_for(0.3, r"bestmove")
+                e.send(word + "\n")
+            seen = e.expect(r"bestmove ")
+            if position == MATE_IN_ONE:
+                assert seen[-1] == "bestmove d1d8", (go, seen)
+            e.send("isready\n")
+            e.expect(r"readyok$")
+            assert e.hang_up() == 0, go
 
 
 def test_isready_during_a_search():
@@ -99,11 +122,11 @@ def test_quit_during_a_search():
 
 
 def test_end_of_input_during_a_search():
-    mate = "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\n"
     for position, go in ((MIDDLE_GAME, "go infinite"),
                          (MIDDLE_GAME, "go ponder wtime 1000 btime 1000"),
-                         # The mate ends the iterations; the ponder search then waits.
-                         (mate, "go ponder wtime 1000 btime 1000")):
+                         # The mate ends the iterations; the search then waits.
+                         (MATE_IN_ONE, "go ponder wtime 1000 btime 1000"),
+                         (MATE_IN_ONE, "go infinite")):
         with Engine() as e:
             start(e, go, 1, position)
             e.quiet_for(0.1, r"bestmove")
@@ -112,19 +135,34 @@ def test_end_of_input_during_a_search():
             assert e.p.wait(timeout=WAIT) == 0, go
 
 
+def test_limits_combine():
+    # Every limit of one go applies: a depth no search reaches in a few seconds
+    # does not turn the move time or the clock off, and a small depth ends a
+    # search whose clock would allow far more.
+    for go, most in (("go depth 60 movetime 200", 59),
+                     ("go movetime 200 depth 60", 59),
+                     ("go depth 60 wtime 2000 btime 2000", 59),
+                     ("go depth 3 wtime 600000 btime 600000", 3),
+                     ("go depth 3 movetime 600000", 3)):
+        with Engine() as e:
+            e.send(MIDDLE_GAME + go + "\n")
+            seen = e.expect(r"bestmove [a-h][1-8][a-h][1-8]")
+            depths = [int(m.group(1)) for m in (re.match(r"info depth (\d+) ", l) for l in seen) if m]
+            assert depths and max(depths) <= most, (go, depths)
+            assert e.hang_up() == 0
+
+
 def test_movetime():
     with Engine() as e:
-        e.send(MIDDLE_GAME)
+        e.send("setoption name Move Overhead value 50\n" + MIDDLE_GAME)
         e.expect(r"info string fen")
-        start = time.monotonic()
-        e.send("go movetime 200\n")
-        seen = e.expect(r"bestmove [a-h][1-8][a-h][1-8]", wait=10)
-        took = time.monotonic() - start
-        # The hard limit is four times the move time, checked every 65,536 nodes;
-        # the bounds leave room for a slow (sanitizer) build on a loaded machine.
-        assert took < 10, took
+        e.send("go movetime 300\n")
+        seen = e.expect(r"bestmove [a-h][1-8][a-h][1-8]")
+        # The search stops at the move time less the overhead (250 ms on the
+        # engine's own clock): the time of every report stays below 300 ms,
+        # whatever the machine's load.
         times = [int(m.group(1)) for m in (re.search(r" time (\d+) ", l) for l in seen) if m]
-        assert times and max(times) < 2000, times
+        assert times and max(times) < 300, times
         assert e.hang_up() == 0
 
 

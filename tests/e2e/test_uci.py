@@ -27,6 +27,7 @@ UCI_BLOCK = [
     "option name Ponder type check default true",
     "option name Hash type spin default 32 min 0 max 4096",
     "option name personalityFile type string default <empty>",
+    "option name Move Overhead type spin default 10 min 0 max 5000",
     "uciok",
 ]
 
@@ -51,7 +52,7 @@ def quits(e):
 def test_uci_identifies_with_the_constant_hash_default():
     status, out, err = transcript("uci\nsetoption name Hash value 64\nuci\n")
     check(status == 0, "status %d" % status)
-    check(out.splitlines() == UCI_BLOCK + ["Hash table size is now 64 meg"] + UCI_BLOCK, out)
+    check(out.splitlines() == UCI_BLOCK + ["info string Hash set to 64 MB"] + UCI_BLOCK, out)
     check(err == BANNER, repr(err))
 
 
@@ -79,27 +80,36 @@ def test_unknown_words_echo_on_standard_error():
           repr(err))
 
 
-def test_fatal_position_errors_end_the_process():
+def test_malformed_position_lines_are_refused_and_the_game_kept():
+    # Each line is refused as a whole; the game set up before it is searched.
     cases = [
-        ("position\nisready\n", "Error here!\n"),
-        ("position start\nisready\n", "Error here!\n"),
-        ("position fen 8/8/8/8/8/8/8/K6k B - -\nisready\n",
-         'Error in ctm for fen "8/8/8/8/8/8/8/K6k B - -"'),
+        ("position", "info string position refused (startpos or fen must follow position)"),
+        ("position start", "info string position refused (startpos or fen must follow position): start"),
+        ("position fen 8/8/8/8/8/8/8/K6k B - -",
+         "info string position refused (the side to move is neither w nor b): 8/8/8/8/8/8/8/K6k B - -"),
+        ("position startpos moves e2e4 e7e5 zz99",
+         "info string position refused (move 3, zz99: no such move here)"),
     ]
-    for text, message in cases:
-        status, out, err = transcript(text)
-        check(status == 1, (text, status))
-        check(out == "", (text, out))
-        check(err.startswith(BANNER + message), (text, err))
+    for line, refusal in cases:
+        status, out, err = transcript("position fen %s\n%s\nisready\ngo depth 1\n" % (CORNER_FEN, line))
+        lines = out.splitlines()
+        check(status == 0, (line, status, err))
+        check(lines[:3] == ["info string fen = " + CORNER_FEN, refusal, "readyok"], (line, lines))
+        check(bestmoves(out) and bestmoves(out)[0] in CORNER_MOVES, (line, out))
+        check(err == BANNER, (line, err))
 
 
 def test_setoption_replies():
     cases = [
-        ("setoption name Ponder value false", "ponder set OFF"),
-        ("setoption name Ponder value TRUE", "ponder set ON"),
+        ("setoption name Ponder value false", "info string Ponder off"),
+        ("setoption name Ponder value TRUE", "info string Ponder on"),
         ("setoption name UCI_AnalyseMode value true", "info string uci_analysemode not recognized"),
-        ("setoption name Hash value 0", "Hash tables turned OFF"),
-        ("setoption name Hash value 1", "Hash table size is now 1 meg"),
+        ("setoption name Hash value 0", "info string Hash set to 0: searching without a hash table"),
+        ("setoption name Hash value 1", "info string Hash set to 1 MB"),
+        ("setoption name Move Overhead value 50", "info string Move Overhead set to 50 ms"),
+        ("setoption name personalityFile value /nonexistent/weights.txt",
+         "info string personality file /nonexistent/weights.txt not loaded (no such file): "
+         "the weights stay as they are"),
     ]
     for line, reply in cases:
         status, out, _ = transcript(line + "\n")
@@ -109,7 +119,8 @@ def test_setoption_replies():
 def test_search_without_a_table():
     status, out, _ = transcript("setoption name Hash value 0\nisready\ngo depth 5\n")
     check(status == 0, status)
-    check(out.startswith("Hash tables turned OFF\nreadyok\n"), out)
+    check(out.startswith("info string Hash set to 0: searching without a hash table\nreadyok\n"),
+          out)
     moves = bestmoves(out)
     check(len(moves) == 1 and moves[0] in START_MOVES, out)
 
@@ -175,28 +186,27 @@ def test_position_sets_up_the_game_for_isready():
     check(len(moves) == 1 and moves[0] in CORNER_MOVES, out)
 
 
-def test_bad_move_words_stop_the_game_at_the_last_good_move():
-    after_e5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - -"
+def test_bad_move_words_refuse_the_whole_line():
+    # The game before the line stays, not the moves of the line up to the bad one.
     cases = [
-        ("position startpos moves e2e4 e7e5 zz99 d2d4",
-         ["info string move zz99 refused: no such move here", "info string fen = " + after_e5]),
-        ("position startpos moves e2e4 e7e5 e1e2x g1f3",
-         ["info string move e1e2x refused: no such move here", "info string fen = " + after_e5]),
+        ("position startpos moves e2e4 e7e5 zz99 d2d4", "move 3, zz99: no such move here"),
+        ("position startpos moves e2e4 e7e5 e1e2x g1f3", "move 3, e1e2x: no such move here"),
         # f7 is pinned by the queen on h5.
         ("position startpos moves e2e4 e7e5 d1h5 f7f6 g1f3",
-         ["info string move f7f6 refused: it leaves the king attacked",
-          "info string fen = rnbqkbnr/pppp1ppp/8/4p2Q/4P3/8/PPPP1PPP/RNB1KBNR b - -"]),
+         "move 4, f7f6: it leaves the king attacked"),
     ]
-    for line, reply in cases:
-        status, out, _ = transcript(line + "\n")
-        check(status == 0 and out.splitlines() == reply, (line, out))
+    for line, fault in cases:
+        status, out, _ = transcript("position fen %s\n%s\ngo depth 1\n" % (CORNER_FEN, line))
+        lines = out.splitlines()
+        check(status == 0 and lines[1] == "info string position refused (%s)" % fault, (line, out))
+        check(bestmoves(out)[0] in CORNER_MOVES, (line, out))
 
-    # The game stays at its last good record, here the set-up one with White to
-    # move, and the search plays from there.
+    # With no game before it, the start position stands.
     status, out, _ = transcript("position fen 4k3/8/8/8/8/8/3r4/4K3 w - - moves e1e2 d2d1\n"
                                 "go depth 1\n")
-    check(out.splitlines()[0] == "info string move e1e2 refused: it leaves the king attacked", out)
-    check(bestmoves(out)[0] in {"e1f1", "e1d2"}, out)
+    check(out.splitlines()[0] ==
+          "info string position refused (move 1, e1e2: it leaves the king attacked)", out)
+    check(bestmoves(out)[0] in START_MOVES, out)
 
 
 def test_game_holds_at_most_1023_moves():
@@ -277,7 +287,7 @@ def test_personality_path_keeps_its_case_and_blanks():
         _, plain, _ = transcript(go)
         status, out, _ = transcript("setoption name personalityFile value %s\n%s" % (path, go))
         check(status == 0, status)
-        check(out.splitlines()[0] == "personality file = " + path, out)
+        check(out.splitlines()[0] == "info string personality file %s loaded" % path, out)
         check(score_of(out) > 1000 and score_of(plain) < 1000, (score_of(plain), out))
     finally:
         shutil.rmtree(tmp)
@@ -299,7 +309,7 @@ def test_hash_replaced_under_a_running_search_waits_for_its_answer():
         e.expect("info string Hash will be set to 8 MB when the search has answered$")
         e.send("stop\n")
         answers_one_of(e, START_MOVES)
-        e.expect("Hash table size is now 8 meg$")
+        e.expect("info string Hash set to 8 MB$")
         e.send("go depth 2\n")
         answers_one_of(e, START_MOVES)
         quits(e)

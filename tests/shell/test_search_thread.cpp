@@ -126,8 +126,8 @@ TEST_F(SearchThread, OptionsSentUnderASearchWaitForItsAnswer) {
     EXPECT_LT(out.find("info string personalityFile will be loaded when the search has answered\n"),
               answer)
         << out;
-    EXPECT_GT(out.find("Hash table size is now 2 meg\n"), answer) << out;
-    EXPECT_GT(out.find("personality file = " + path + "\n"), answer) << out;
+    EXPECT_GT(out.find("info string Hash set to 2 MB\n"), answer) << out;
+    EXPECT_GT(out.find("info string personality file " + path + " loaded\n"), answer) << out;
     exec("setoption name Hash value 4");
 }
 

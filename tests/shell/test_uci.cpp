@@ -71,9 +71,10 @@ TEST_F(Uci, IdentifiesWithTheDefaultHashSize) {
                               "option name Ponder type check default true\n"
                               "option name Hash type spin default 32 min 0 max 4096\n"
                               "option name personalityFile type string default <empty>\n"
+                              "option name Move Overhead type spin default 10 min 0 max 5000\n"
                               "uciok\n";
     EXPECT_EQ(run("uci\n"), block);
-    EXPECT_EQ(run("setoption name Hash value 2\nuci\n"), "Hash table size is now 2 meg\n" + block);
+    EXPECT_EQ(run("setoption name Hash value 2\nuci\n"), "info string Hash set to 2 MB\n" + block);
 }
 
 TEST_F(Uci, UnknownWordsEchoOnStandardErrorAndQuietCommandsSayNothing) {
@@ -97,36 +98,23 @@ TEST_F(Uci, IsreadySetsUpTheStartOnlyWhenNoGameExists) {
     EXPECT_EQ(game_fen(), "7k/8/8/8/8/8/8/K7 w - -");
 }
 
-TEST_F(Uci, PositionPlaysItsMovesAndStopsAtTheFirstBadOne) {
+TEST_F(Uci, PositionSetsUpTheGameAndPlaysItsMoves) {
     const struct {
         const char* line;
-        const char* refusal; // "" when every move is made
         const char* fen;
         int ply;
     } cases[] = {
-        {"position startpos moves e2e4 e7e5", "",
+        {"position startpos moves e2e4 e7e5",
          "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - -", 2},
-        {"position startpos moves E2E4", "", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - -",
-         1},
-        {"position fen 8/8/8/8/8/8/8/K6k w - - 12 40", "", "8/8/8/8/8/8/8/K6k w - -", 0},
-        {"position fen rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves d4e3", "",
+        {"position startpos moves E2E4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - -", 1},
+        {"position startpos moves", start_fen, 0},
+        {"position fen 8/8/8/8/8/8/8/K6k w - - 12 40", "8/8/8/8/8/8/8/K6k w - -", 0},
+        {"position fen 8/8/8/8/8/8/8/K6k b moves h1g1", "8/8/8/8/8/8/8/K5k1 w - -", 1},
+        {"position fen rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves d4e3",
          "rnbqkbnr/ppp1pppp/8/8/8/4p3/PPPP1PPP/RNBQKBNR w - -", 1},
-        {"position startpos moves e2e4 e7e5 zz99 d2d4",
-         "info string move zz99 refused: no such move here\n",
-         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - -", 2},
-        {"position startpos moves e2e4 e2e4", "info string move e2e4 refused: no such move here\n",
-         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - -", 1},
-        // f7 is pinned against the king by the queen on h5.
-        {"position startpos moves e2e4 e7e5 d1h5 f7f6 g1f3",
-         "info string move f7f6 refused: it leaves the king attacked\n",
-         "rnbqkbnr/pppp1ppp/8/4p2Q/4P3/8/PPPP1PPP/RNB1KBNR b - -", 3},
-        {"position fen 4k3/8/8/8/8/8/3r4/4K3 w - - moves e1e2",
-         "info string move e1e2 refused: it leaves the king attacked\n",
-         "4k3/8/8/8/8/8/3r4/4K3 w - -", 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(run(std::string(c.line) + "\n"),
-                  std::string(c.refusal) + "info string fen = " + c.fen + "\n")
+        EXPECT_EQ(run(std::string(c.line) + "\n"), std::string("info string fen = ") + c.fen + "\n")
             << c.line;
         EXPECT_EQ(shell::game_ply, c.ply) << c.line;
         EXPECT_EQ(shell::game_set_up, 1);
@@ -134,6 +122,59 @@ TEST_F(Uci, PositionPlaysItsMovesAndStopsAtTheFirstBadOne) {
     // Every record of the game links back to the one it was made from.
     run("position startpos moves g1f3 g8f6 f3g1\n");
     for (int i = 1; i <= shell::game_ply; ++i) EXPECT_EQ(shell::game[i].prev, &shell::game[i - 1]);
+    EXPECT_EQ(shell::game[0].prev, nullptr);
+    // The half-move clock of the FEN reaches the game, and its moves carry it on.
+    run("position fen 8/8/8/8/8/8/8/K6k w - - 12 40 moves a1b1\n");
+    EXPECT_EQ(shell::game[0].halfmove, 12);
+    EXPECT_EQ(shell::game[1].halfmove, 13);
+}
+
+// A line that cannot be carried out as a whole changes nothing: the game stays
+// as it was, an info string says what was wrong, and the engine goes on serving.
+TEST_F(Uci, MalformedPositionLinesAreRefusedAndTheGameKept) {
+    const struct {
+        const char* line;
+        const char* refusal;
+    } cases[] = {
+        {"position", "(startpos or fen must follow position)"},
+        {"position foo", "(startpos or fen must follow position): foo"},
+        {"position frn 8/8/8/8/8/8/8/K6k w - -", "(startpos or fen must follow position): frn"},
+        {"position fen", "(no FEN after fen)"},
+        {"position fen moves e2e4", "(no FEN after fen)"},
+        {"position fen 8/8/8/8/8/8/8/K6k B - -",
+         "(the side to move is neither w nor b): 8/8/8/8/8/8/8/K6k B - -"},
+        {"position fen 8/8/8/8/8/8/8/K6k",
+         "(the side to move is neither w nor b): 8/8/8/8/8/8/8/K6k"},
+        {"position startpos e2e4", "(only moves may follow the position): e2e4"},
+        {"position fen 8/8/8/8/8/8/8/K6k w - - 0 1 x moves a1a2",
+         "(only moves may follow the position): x"},
+        {"position startpos moves e2e4 e7e5 zz99 d2d4", "(move 3, zz99: no such move here)"},
+        {"position startpos moves e2e4 e2e4", "(move 2, e2e4: no such move here)"},
+        // f7 is pinned against the king by the queen on h5.
+        {"position startpos moves e2e4 e7e5 d1h5 f7f6 g1f3",
+         "(move 4, f7f6: it leaves the king attacked)"},
+        {"position fen 4k3/8/8/8/8/8/3r4/4K3 w - - moves e1e2",
+         "(move 1, e1e2: it leaves the king attacked)"},
+    };
+    const char* const kept = "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b - -";
+    for (const auto& c : cases) {
+        EXPECT_EQ(run("position startpos moves d2d4\n"),
+                  std::string("info string fen = ") + kept + "\n");
+        EXPECT_EQ(run(std::string(c.line) + "\nisready\n"),
+                  std::string("info string position refused ") + c.refusal + "\nreadyok\n")
+            << c.line;
+        EXPECT_EQ(shell::game_ply, 1) << c.line;
+        EXPECT_EQ(game_fen(), kept) << c.line;
+        EXPECT_EQ(shell::game[1].prev, &shell::game[0]) << c.line;
+    }
+    // With no game before it, a refused line leaves the start position.
+    shell::game_set_up = 0;
+    shell::game_ply = 5;
+    EXPECT_EQ(run("position foo\n"),
+              "info string position refused (startpos or fen must follow position): foo\n");
+    EXPECT_EQ(shell::game_set_up, 1);
+    EXPECT_EQ(shell::game_ply, 0);
+    EXPECT_EQ(game_fen(), start_fen);
 }
 
 TEST_F(Uci, GameHoldsAtMost1023Moves) {
@@ -190,44 +231,88 @@ TEST_F(Uci, SetOptionRepliesPerOption) {
         const char* line;
         const char* reply;
     } cases[] = {
-        {"setoption name Ponder value false", "ponder set OFF\n"},
-        {"setoption name Ponder value TRUE", "ponder set ON\n"},
-        {"setoption name Ponder value true really", "ponder set OFF\n"},
+        {"setoption name Ponder value false", "info string Ponder off\n"},
+        {"setoption name Ponder value TRUE", "info string Ponder on\n"},
+        {"setoption name Ponder value true really", "info string Ponder off\n"},
         {"setoption name UCI_AnalyseMode value true",
          "info string uci_analysemode not recognized\n"},
         {"setoption name Clear Hash", "info string clear hash not recognized\n"},
-        {"setoption name Hash value 0", "Hash tables turned OFF\n"},
-        {"setoption value 3 name HASH", "Hash table size is now 3 meg\n"},
-        {"setoption name Hash value -4", "Hash tables turned OFF\n"},
-        {"setoption name Hash value 1", "Hash table size is now 1 meg\n"},
+        {"setoption name Hash value 0",
+         "info string Hash set to 0: searching without a hash table\n"},
+        {"setoption value 3 name HASH", "info string Hash set to 3 MB\n"},
+        {"setoption name Hash value -4",
+         "info string Hash set to 0: searching without a hash table\n"},
+        {"setoption name Move Overhead value 30", "info string Move Overhead set to 30 ms\n"},
+        {"setoption name move overhead value -5", "info string Move Overhead set to 0 ms\n"},
+        {"setoption name Move Overhead value 99999", "info string Move Overhead set to 5000 ms\n"},
+        {"setoption name Move Overhead value 25", "info string Move Overhead set to 25 ms\n"},
+        {"setoption name Hash value 1", "info string Hash set to 1 MB\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(run(std::string(c.line) + "\n"), c.reply) << c.line;
     EXPECT_EQ(shell::hash_size, 1);
+    EXPECT_EQ(shell::move_overhead_ms, 25);
     EXPECT_NE(search::tt.data, nullptr);
-    run("setoption name Hash value 0\n");
+    run("setoption name Hash value -4\n");
     EXPECT_EQ(search::tt.data, nullptr);
+    EXPECT_EQ(shell::hash_size, 0);
     run("setoption name Ponder value false\n");
     EXPECT_EQ(shell::ponder_option, 0);
+    shell::move_overhead_ms = shell::DEFAULT_MOVE_OVERHEAD_MS;
 }
 
-TEST_F(Uci, PersonalityPathKeepsItsCaseAndBlanks) {
-    char dir[] = "/tmp/OrloWeights.XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/Strong Pawns.txt";
-    FILE* f = fopen(path.c_str(), "w");
+class Personality : public Uci {
+  protected:
+    void SetUp() override {
+        Uci::SetUp();
+        ASSERT_NE(mkdtemp(dir), nullptr);
+    }
+    void TearDown() override {
+        eval::set_default_params();
+        eval::build_eval_tables();
+        unlink(path("Strong Pawns.txt").c_str());
+        rmdir(path("sub").c_str());
+        rmdir(dir);
+    }
+    std::string path(const char* name) { return std::string(dir) + "/" + name; }
+    char dir[32] = "/tmp/OrloWeights.XXXXXX";
+};
+
+TEST_F(Personality, PathKeepsItsCaseAndBlanks) {
+    std::string file = path("Strong Pawns.txt");
+    FILE* f = fopen(file.c_str(), "w");
     ASSERT_NE(f, nullptr);
     fputs("pval 900 1200\n", f);
     fclose(f);
 
-    EXPECT_EQ(run("setoption name personalityFile value " + path + "\n"),
-              "personality file = " + path + "\n");
+    EXPECT_EQ(run("setoption name personalityFile value " + file + "\n"),
+              "info string personality file " + file + " loaded\n");
     EXPECT_EQ(eval::params[eval::P_PVAL], eval::pack(900, 1200));
     EXPECT_EQ(eval::params[eval::P_NVAL], eval::pack(0, 0));
+}
 
-    eval::set_default_params();
-    eval::build_eval_tables();
-    unlink(path.c_str());
-    rmdir(dir);
+// A file that cannot be read is reported as such and the weights in force stay.
+TEST_F(Personality, UnreadableFileIsReportedAndTheWeightsStay) {
+    ASSERT_EQ(mkdir(path("sub").c_str(), 0700), 0);
+    const struct {
+        std::string value;
+        std::string reply;
+    } cases[] = {
+        {path("missing.txt"), "personality file " + path("missing.txt") +
+                                  " not loaded (no such file): the weights stay as they are"},
+        {path("sub"), "personality file " + path("sub") +
+                          " not loaded (it is a directory): the weights stay as they are"},
+        {"/dev/null", "personality file /dev/null not loaded (not a regular file): the weights "
+                      "stay as they are"},
+        {"<empty>", "no personality file given: the weights stay as they are"},
+        {"", "no personality file given: the weights stay as they are"},
+    };
+    eval::params[eval::P_PVAL] = eval::pack(777, 888);
+    for (const auto& c : cases) {
+        std::string line = "setoption name personalityFile";
+        if (!c.value.empty()) line += " value " + c.value;
+        EXPECT_EQ(run(line + "\n"), "info string " + c.reply + "\n") << c.value;
+        EXPECT_EQ(eval::params[eval::P_PVAL], eval::pack(777, 888)) << c.value;
+    }
 }
 
 TEST(GoParsing, LimitsFromTheWords) {
@@ -237,14 +322,16 @@ TEST(GoParsing, LimitsFromTheWords) {
         int ponder;
     } cases[] = {
         {"go wtime 60000 btime 50000 winc 1000 binc 2000 movestogo 20",
-         {60, 50, 1, 2, 0, 20, 0, 0},
+         {60, 50, 1, 2, 0, 20, 0, 0, 1, 1},
          0},
         {"go movetime 2500 depth 7", {0, 0, 0, 0, 2.5, 0, 7, 0}, 0},
         {"go infinite ponder", {0, 0, 0, 0, 0, 0, 0, 1}, 1},
-        {"go wtime -500 btime -1 movetime -20", {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        // A clock below zero has run out: given, with no time left.
+        {"go wtime -500 btime -1 movetime -20", {0, 0, 0, 0, 0, 0, 0, 0, 1, 1}, 0},
         {"go searchmoves e2e4 depth 3", {0, 0, 0, 0, 0, 0, 3, 0}, 0},
         {"go depth", {0, 0, 0, 0, 0, 0, 0, 0}, 0},
-        {"go btime", {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"go btime", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 0},
+        {"go winc 10 wtime 900", {0.9, 0, 0.01, 0, 0, 0, 0, 0, 1, 0}, 0},
         {"go depth -3 movestogo x", {0, 0, 0, 0, 0, 0, -3, 0}, 0},
         {"go Depth 5", {0, 0, 0, 0, 0, 0, 0, 0}, 0},
         // A number beyond an int stops at its bound.
@@ -265,6 +352,8 @@ TEST(GoParsing, LimitsFromTheWords) {
         EXPECT_EQ(g.movestogo, c.limits.movestogo) << c.line;
         EXPECT_EQ(g.depth, c.limits.depth) << c.line;
         EXPECT_EQ(g.infinite, c.limits.infinite) << c.line;
+        EXPECT_EQ(g.has_wtime, c.limits.has_wtime) << c.line;
+        EXPECT_EQ(g.has_btime, c.limits.has_btime) << c.line;
     }
 }
 
@@ -279,10 +368,9 @@ TEST_F(Uci, GameChangesAreRefusedWhileASearchRuns) {
 
 using UciDeathTest = Uci;
 
+// Only quit and the end of input end the engine (a malformed line does not:
+// see MalformedPositionLinesAreRefusedAndTheGameKept).
 TEST_F(UciDeathTest, EndingCommandsAndEndOfInput) {
-    EXPECT_EXIT(run("position\n"), ::testing::ExitedWithCode(1), "Error here!\n");
-    EXPECT_EXIT(run("position frn 8/8/8/8/8/8/8/K6k w - -\n"), ::testing::ExitedWithCode(1),
-                "Error here!\n");
     EXPECT_EXIT(
         {
             run("quit\n");
