@@ -32,6 +32,13 @@ bool mate_settled(int score, int iteration) {
 } // namespace
 
 int node_poll(Worker& w) {
+    w.published_nodes.store(w.nodes, std::memory_order_relaxed);
+    // A helper answers to its main worker only: no clock, no front end.
+    if (w.stop != &signals.stop) return aborted(w) ? 1 : 0;
+    if (w.helper_count && w.node_limit && total_nodes(w) >= w.node_limit) {
+        request_stop();
+        return 1;
+    }
     // The end of input is taken at every 65,536th node entry only, so that a
     // short search sent with its input still finishes.
     if ((w.poll_counter & 0xFFFF) == 0 && end_requested()) {
@@ -58,11 +65,19 @@ void score_text(int score, char* out) {
 
 void begin_search(Worker& w, board::Position& root) {
     w.nodes = 0;
+    w.published_nodes.store(0, std::memory_order_relaxed);
     w.seldepth = 0;
     clear_killers(w.killers);
-    if (w.first_search) clear_history(w.history);
     root.psq = eval::compute_psq(root);
     root.phase = eval::compute_phase(root);
+    // The table belongs to the main worker's search: a helper neither empties
+    // it nor starts a new generation.
+    if (w.stop != &signals.stop) {
+        if (w.first_search) clear_history(w.history);
+        w.first_search = 0;
+        return;
+    }
+    if (w.first_search) clear_history(w.history);
     if (tt.data) {
         if (w.first_search) {
             tt_clear(tt);
@@ -76,6 +91,7 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
            const Reporter* reporter, SearchResult& out) {
     board::Position& root = set_root(w, given_root);
     begin_search(w, root);
+    if (w.start_gate) w.start_gate->store(1, std::memory_order_release);
     w.node_limit = limits.nodes;
     w.limits = &limits;
     w.reporter = reporter;
@@ -97,12 +113,12 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
                                                 out.candidates, limits.candidate_margin)
                         : root_search(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv);
         if (pv[0] != w.easy_move) w.easy_move = 0;
-        if (aborted()) break;
+        if (aborted(w)) break;
         if (limits.multipv > 1) {
             // The first line is the iteration's best move; the others follow it.
             board::set_line(w.root_list[0].pv, pv[0], pv[0] ? pv + 1 : pv);
             int lines = root_search_lines(w, root, depth, limits.multipv);
-            if (aborted()) break;
+            if (aborted(w)) break;
             score = w.root_list[0].score;
             board::set_line(pv, w.root_list[0].pv[0], w.root_list[0].pv + 1);
             for (int i = 0; i < lines; i++)
@@ -132,7 +148,7 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     // last completed line's first move, so it goes when the answer differs.
     out.best = w.has_shown ? w.shown[0] : first_legal_move(w, root);
     out.ponder = out.depth > 0 && out.pv[0] == out.best && out.best ? out.pv[1] : 0;
-    out.nodes = w.nodes;
+    out.nodes = total_nodes(w);
     double t = clock_now() - w.start_time;
     out.time = t < 0 ? 0 : t;
     w.reporter = nullptr;

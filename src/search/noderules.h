@@ -116,9 +116,9 @@ inline int node_entry(Worker& w) {
     return 0;
 }
 
-// Has the search been told to end?  Checked after every child.
-inline bool aborted() {
-    return stop_requested();
+// Has this worker's search been told to end?  Checked after every child.
+inline bool aborted(const Worker& w) {
+    return w.stop->load(std::memory_order_relaxed) != 0;
 }
 
 // The passed-square set of the side to move (squares of the opponent's half with

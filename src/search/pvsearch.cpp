@@ -45,7 +45,7 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
     board::Move tmp[PV_LENGTH];
     if (depth > IID_DEPTH && hash_move == 0) {
         pvs_search(w, p, alpha, beta, depth - IID_REDUCTION, ply, tmp);
-        if (aborted()) return 0;
+        if (aborted(w)) return 0;
         hash_move = tmp[0];
     }
 
@@ -101,7 +101,7 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
                     // Is the hash move the only good one?  Then it earns half a ply.
                     int bound = hash_score - SINGULAR_MARGIN;
                     int v = zw_search(w, p, bound, depth - 8, ply, tmp, m);
-                    if (aborted()) return 0;
+                    if (aborted(w)) return 0;
                     ext = v <= bound ? 1 : 0;
                 }
             }
@@ -112,22 +112,22 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
             const int d = depth + ext - 2;
             if (legal == 1) {
                 s = -pvs_search(w, c, -beta, -a, d, ply + 1, line);
-                if (aborted()) return 0;
+                if (aborted(w)) return 0;
             } else {
                 bool done = false;
                 if (interesting == 0 && depth > 5 && reducible > LMR_START_PV && prunable &&
                     (depth > 9 || gen::last_move_threat(c) == 0)) {
                     int r = int(board::log_table[reducible]);
                     s = -zw_search(w, c, -a, d - r, ply + 1, line, 0);
-                    if (aborted()) return 0;
+                    if (aborted(w)) return 0;
                     if (s <= a) done = true; // the reduced search confirms the fail low
                 }
                 if (done) continue;
                 s = -zw_search(w, c, -a, d, ply + 1, line, 0);
-                if (aborted()) return 0;
+                if (aborted(w)) return 0;
                 if (a < s && s < beta) {
                     s = -pvs_search(w, c, -beta, -a, d, ply + 1, line);
-                    if (aborted()) return 0;
+                    if (aborted(w)) return 0;
                 }
             }
         }
@@ -146,7 +146,7 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
         }
     }
 
-    if (aborted()) return 0;
+    if (aborted(w)) return 0;
     if (legal == 0) best = p.incheck ? ply - MATE_SCORE : 0;
     int flags = best <= alpha ? 1 : best >= beta ? 2 : 3;
     if (!clock_sensitive(p, depth))

@@ -95,7 +95,7 @@ int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int 
         } else {
             s = -qsearch(w, c, -beta, -alpha, qdepth - 2, ply + 1, line);
         }
-        if (aborted()) return 0;
+        if (aborted(w)) return 0;
         if (s > best) {
             best = s;
             if (s > alpha) {
@@ -106,7 +106,7 @@ int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int 
         }
     }
 
-    if (aborted()) return 0;
+    if (aborted(w)) return 0;
     if (legal == 0) best = ply - MATE_SCORE;
     if (zero_window) {
         store_bound(p, qdepth == 0 ? 0 : -2, best, beta, ply, pv[0]);

@@ -56,7 +56,7 @@ void report_current_move(Worker& w, int plies, board::Move m, int number) {
     SearchReport r = {};
     r.depth = plies;
     r.time = t;
-    r.nodes = w.nodes;
+    r.nodes = total_nodes(w);
     r.currmove = m;
     r.currmovenumber = number;
     w.reporter->info(w.reporter->context, r);
@@ -136,7 +136,7 @@ int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta
                 if (alpha < score && score < beta)
                     score = -pvs_search(w, child, -beta, -alpha, d, 1, line);
             }
-            if (aborted()) return 0;
+            if (aborted(w)) return 0;
         }
 
         if (collect && (legal == 1 || score >= alpha - margin)) cands[ncand++] = {m, score};
@@ -149,9 +149,9 @@ int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta
             if (score >= beta) break;
             if (score > alpha) alpha = score;
         }
-        if (aborted()) return 0;
+        if (aborted(w)) return 0;
     }
-    if (aborted()) return 0;
+    if (aborted(w)) return 0;
 
     if (plies == 1)
         sort_first_iteration(w);
@@ -206,7 +206,7 @@ int root_search_lines(Worker& w, board::Position& root, int depth, int lines) {
         board::Move pv[PV_LENGTH];
         int score =
             search_root(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv, nullptr, 0, line);
-        if (aborted()) return 0;
+        if (aborted(w)) return 0;
         w.root_list[line].score = score;
         set_line(w.root_list[line].pv, pv[0], pv[0] ? pv + 1 : pv);
     }
@@ -247,7 +247,7 @@ void report_line(Worker& w, bool completed, int depth, int score, const board::M
     r.depth = depth;
     r.score = score;
     r.time = t < 0 ? 0 : t;
-    r.nodes = w.nodes;
+    r.nodes = total_nodes(w);
     r.pv = pv;
     r.multipv = multipv;
     r.seldepth = w.seldepth;

@@ -1,12 +1,22 @@
 #include "search/worker.h"
 
+#include "search/signals.h"
+
 namespace search {
 
 std::unique_ptr<Worker> make_worker() {
     // Value-initialised: every counter, table and cache starts at zero.
     std::unique_ptr<Worker> w(new Worker());
     w->first_search = 1;
+    w->stop = &signals.stop;
     return w;
+}
+
+uint64_t total_nodes(const Worker& w) {
+    uint64_t n = w.nodes;
+    for (int i = 0; i < w.helper_count; i++)
+        n += w.helpers[i]->published_nodes.load(std::memory_order_relaxed);
+    return n;
 }
 
 board::Position& set_root(Worker& w, const board::Position& root) {

@@ -3,6 +3,7 @@
 // (search/signals.h), the weights and their tables (eval/params.h) and the
 // command-line settings (core/settings.h).
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -27,7 +28,18 @@ struct Worker {
     uint64_t nodes;        // moves made by this search (see make_legal)
     uint32_t poll_counter; // node entries; every 65,536th looks at the clock
     uint64_t node_limit;   // stop at this many nodes (0: none)
-    int seldepth;          // deepest ply this search reached
+    // The nodes as the other threads may read them: published at every poll.
+    std::atomic<uint64_t> published_nodes;
+    // The flag that ends this worker's search: the front end's stop for the
+    // main worker, the main worker's word for a helper.
+    const std::atomic<int>* stop;
+    // The main worker's helpers, whose nodes count with its own (none: alone).
+    Worker* const* helpers;
+    int helper_count;
+    // Set once the main worker's search has prepared the table; the helpers
+    // wait for it before they touch the table.
+    std::atomic<int>* start_gate;
+    int seldepth; // deepest ply this search reached
 
     // Move ordering.
     Killers killers;
@@ -59,6 +71,9 @@ struct Worker {
 // A worker as after start-up: counters zero, empty caches, and a fresh history
 // and table at its first search.  Large (several MB): it lives on the heap.
 std::unique_ptr<Worker> make_worker();
+
+// The nodes of w's search and of its helpers, as far as they have published them.
+uint64_t total_nodes(const Worker& w);
 
 // Copies root and the records before it (its prev chain) into w; returns w's root.
 board::Position& set_root(Worker& w, const board::Position& root);

@@ -58,13 +58,13 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
             board::make_move(p, c, 0);
             ++w.nodes;
             int s = -zw_search(w, c, 1 - beta, depth - (depth >= 16 ? 10 : 8), ply + 1, tmp, 0);
-            if (aborted()) return 0;
+            if (aborted(w)) return 0;
             if (s <= MATE_SHOWN && s >= -MATE_SHOWN && s >= beta) {
                 if (depth <= 11) return beta;
                 // Deep null-move cutoffs are verified by a shallower search of the
                 // position itself, which guards against zugzwang.
                 int v = zw_search(w, p, beta, depth - 10, ply, tmp, 0);
-                if (aborted()) return 0;
+                if (aborted(w)) return 0;
                 if (v >= beta) return beta;
             }
         } else {
@@ -75,7 +75,7 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
                depth < 8 && eval < beta - razor_margin[depth] && p.last != 0 && hash_move == 0 &&
                !has_pawn_on_seventh(p, us)) {
         int v = qsearch(w, p, beta - 1, beta, 0, ply, tmp);
-        if (aborted()) return 0;
+        if (aborted(w)) return 0;
         if (v < beta - razor_margin[depth]) return v;
     }
 
@@ -155,11 +155,11 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
                 (depth > 9 || gen::last_move_threat(c) == 0)) {
                 int r = int(2 + board::log_table[reducible]);
                 s = -zw_search(w, c, 1 - beta, depth - r + ext - 2, ply + 1, line, 0);
-                if (aborted()) return 0;
+                if (aborted(w)) return 0;
                 if (s < beta) continue; // the reduced search confirms the fail low
             }
             s = -zw_search(w, c, 1 - beta, depth + ext - 2, ply + 1, line, 0);
-            if (aborted()) return 0;
+            if (aborted(w)) return 0;
         }
 
         if (s > best) {
@@ -173,7 +173,7 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
         }
     }
 
-    if (aborted()) return 0;
+    if (aborted(w)) return 0;
     if (legal == 0) best = p.incheck ? ply - MATE_SCORE : 0;
     if (excluded) return best;
     store_bound(p, depth, best, beta, ply, pv[0]);

@@ -1,0 +1,113 @@
+// The parallel search: helpers beside the main worker, one answer, every
+// thread stopped before it, and nodes counted over all of them.
+#include <chrono>
+#include <thread>
+
+#include "board/attacks.h"
+#include "gen/movelist.h"
+#include "search/threads.h"
+#include "search_fixture.h"
+
+namespace {
+
+using namespace search_test;
+
+search::SearchLimits to_depth(int depth) {
+    search::SearchLimits l;
+    l.depth = depth;
+    l.budget = 31622400.0;
+    l.hard_limit = 4 * l.budget;
+    return l;
+}
+
+bool legal(const board::Position& p, board::Move m) {
+    board::Move list[gen::MAX_LIST_ANY_BOARD];
+    int n = gen::gen_all(p, list);
+    for (int i = 0; i < n; i++) {
+        if (list[i] != m) continue;
+        board::Position c;
+        board::make_move(p, c, m);
+        return !board::in_check(c, p.ctm & 1);
+    }
+    return false;
+}
+
+class ThreadsTest : public SearchTest {
+  protected:
+    search::HelperPool pool;
+    void SetUp() override {
+        SearchTest::SetUp();
+        search::resize_pool(pool, 3);
+    }
+};
+
+TEST_F(ThreadsTest, FourThreadsAnswerLegalMovesWithTheLastLineFirst) {
+    const char* fens[] = {"", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                          "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1",
+                          "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+                          "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"};
+    for (const char* fen : fens) {
+        Game g;
+        ASSERT_TRUE(set_up(g, fen));
+        fresh_state();
+        search::SearchResult r;
+        std::string out = capture_stdout([&] {
+            search::reset_signals(false);
+            search::think_parallel(worker(), pool, g.root(), to_depth(8), &shell::uci_reporter, r);
+            shell::print_answer(r, false);
+        });
+        if (r.best == 0) {
+            EXPECT_EQ(last_line(out), "bestmove 0000") << fen; // stalemate
+            continue;
+        }
+        EXPECT_TRUE(legal(g.root(), r.best)) << fen;
+        // The answer is the first move of the last line shown.
+        std::vector<std::string> lines = lines_of(out);
+        ASSERT_GE(lines.size(), 2u) << out;
+        std::string pv = info_field(lines[lines.size() - 2], "pv");
+        char best[8];
+        board::move_to_text(r.best, best);
+        EXPECT_EQ(pv.substr(0, pv.find(' ')), best) << fen << "\n" << out;
+        EXPECT_GE(r.nodes, worker().nodes) << "the helpers' nodes count too";
+    }
+}
+
+TEST_F(ThreadsTest, StopEndsEveryThreadAndNodeLimitsCountThemAll) {
+    Game g;
+    ASSERT_TRUE(set_up(g, "", "e2e4 e7e5 g1f3 b8c6 f1b5"));
+    search::SearchResult r;
+    search::reset_signals(false);
+    std::thread searcher(
+        [&] { search::think_parallel(worker(), pool, g.root(), to_depth(99), nullptr, r); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    search::request_stop();
+    searcher.join(); // returns only once every helper has stopped
+    EXPECT_TRUE(legal(g.root(), r.best));
+
+    fresh_state();
+    search::SearchLimits l = to_depth(99);
+    l.nodes = 300000;
+    search::reset_signals(false);
+    search::think_parallel(worker(), pool, g.root(), l, nullptr, r);
+    EXPECT_GE(r.nodes, l.nodes);
+    EXPECT_LT(r.nodes, 2 * l.nodes) << "the limit counts the helpers' nodes";
+    EXPECT_TRUE(legal(g.root(), r.best));
+}
+
+TEST_F(ThreadsTest, PoolResizesBetweenSearches) {
+    search::resize_pool(pool, 7);
+    EXPECT_EQ(pool.workers.size(), 7u);
+    search::Worker* kept = pool.workers[0].get();
+    search::resize_pool(pool, 1);
+    ASSERT_EQ(pool.workers.size(), 1u);
+    EXPECT_EQ(pool.workers[0].get(), kept);
+    search::resize_pool(pool, 0);
+    Game g;
+    ASSERT_TRUE(set_up(g, ""));
+    search::SearchResult r;
+    search::reset_signals(false);
+    search::think_parallel(worker(), pool, g.root(), to_depth(3), nullptr, r);
+    EXPECT_TRUE(legal(g.root(), r.best));
+}
+
+} // namespace
