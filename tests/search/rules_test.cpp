@@ -37,7 +37,7 @@ TEST_F(RulesTest, FiftyMoveClockDrawsUnlessMateComesFirst) {
         // Black's reply would reach it, whatever White does first.
         {"k7/8/8/8/8/8/4Q3/4K3 w - - 98 120", "cp 0", "", 2},
         // A mate on the hundredth ply is a mate.
-        {"k7/8/1K6/8/8/8/8/7Q w - - 99 120", "mate 1", "", 1},
+        {"k7/8/1K6/8/8/8/8/6Q1 w - - 99 120", "mate 1", "g1g8", 1},
         // A capture starts the count again.
         {"k7/8/8/8/8/8/r3Q3/4K3 w - - 99 120", "", "e2a2", 0},
     };
@@ -98,7 +98,7 @@ TEST_F(RulesTest, MateSuiteUpToMateInFour) {
     } suite[] = {
         {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 1},
         {"7k/8/5K2/8/8/8/8/6Q1 w - - 0 1", 1},
-        {"8/8/8/8/8/2k5/8/K1q5 b - - 0 1", 1},
+        {"8/8/8/8/8/1k6/2q5/K7 b - - 0 1", 1},
         {"8/8/8/8/k1K4Q/8/8/8 w - - 0 1", 2},
         {"8/8/8/8/1Q3K1k/8/8/8 w - - 0 1", 2},
         {"8/8/8/8/k7/2K5/7R/8 w - - 0 1", 2},
