@@ -64,15 +64,15 @@ inline bool is_draw(const board::Position& c) {
     return is_repetition(c) || is_fifty_draw(c);
 }
 
-// Can the fifty-move clock decide the score of a node searched to depth
-// (half-plies)?  Its subtree reaches 100 plies only when the clock is near
-// the limit; the margin covers the extensions and the quiescence plies that
-// do not reset the clock (checks and evasions).  Such a node neither trusts
-// nor stores table scores: an entry made under another clock would say what
-// the clock does not allow, or forbid what it does.
-constexpr int FIFTY_MARGIN = 8;
-inline bool clock_sensitive(const board::Position& p, int depth) {
-    return p.halfmove + depth / 2 + FIFTY_MARGIN >= FIFTY_MOVE_PLIES;
+// Near the fifty-move limit a node's score may be a draw that the clock
+// alone decides: such a node neither trusts nor stores table scores, so that an
+// entry made under one clock is not read under another.  Further from the
+// limit the table is used as always (a subtree reaching the limit far below
+// is the rare case, and without the table deep searches of quiet endings
+// would never end).
+constexpr int FIFTY_TRUST_LIMIT = 90;
+inline bool clock_sensitive(const board::Position& p) {
+    return p.halfmove >= FIFTY_TRUST_LIMIT;
 }
 
 using board::set_line;
@@ -81,7 +81,7 @@ using board::set_line;
 // when it failed high, else an upper bound without a move.
 inline void store_bound(const board::Position& p, int depth, int best, int beta, int ply,
                         board::Move refutation) {
-    if (clock_sensitive(p, depth)) return;
+    if (clock_sensitive(p)) return;
     if (best >= beta)
         tt_store(tt, p.key, depth, score_to_tt(best, ply), 2, refutation);
     else

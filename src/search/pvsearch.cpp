@@ -149,7 +149,7 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
     if (aborted(w)) return 0;
     if (legal == 0) best = p.incheck ? ply - MATE_SCORE : 0;
     int flags = best <= alpha ? 1 : best >= beta ? 2 : 3;
-    if (!clock_sensitive(p, depth))
+    if (!clock_sensitive(p))
         tt_store(tt, p.key, depth, score_to_tt(best, ply), flags, flags == 1 ? 0 : pv[0]);
     return best;
 }

@@ -39,7 +39,7 @@ int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int 
     board::Move hash_move = 0;
     if (auto e = tt_probe(tt, p.key)) {
         hash_move = e->move;
-        if (zero_window && e->depth >= qdepth && !clock_sensitive(p, 0) &&
+        if (zero_window && e->depth >= qdepth && !clock_sensitive(p) &&
             (((e->flags & 2) && e->score >= beta) || ((e->flags & 1) && e->score <= alpha0)))
             return score_from_tt(e->score, ply);
     }

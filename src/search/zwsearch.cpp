@@ -39,7 +39,7 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
         if (auto e = tt_probe(tt, p.key)) {
             if (depth <= e->depth) {
                 if ((((e->flags & 2) && e->score >= beta) || ((e->flags & 1) && e->score < beta)) &&
-                    !clock_sensitive(p, depth))
+                    !clock_sensitive(p))
                     return score_from_tt(e->score, ply);
             } else {
                 hash_move = e->move;
