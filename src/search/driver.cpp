@@ -89,6 +89,9 @@ void begin_search(Worker& w, board::Position& root) {
 
 void think(Worker& w, const board::Position& given_root, const SearchLimits& limits,
            const Reporter* reporter, SearchResult& out) {
+    // The clock runs from the moment the search is asked for: emptying the
+    // table at the first search is thinking time too.
+    w.start_time = clock_now();
     board::Position& root = set_root(w, given_root);
     begin_search(w, root);
     if (w.start_gate) w.start_gate->store(1, std::memory_order_release);
@@ -96,7 +99,6 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     w.limits = &limits;
     w.reporter = reporter;
     w.has_shown = false;
-    w.start_time = clock_now();
     w.hard_limit = w.start_time + limits.hard_limit;
     const double soft_easy = w.start_time + 0.064 * limits.budget;
     const double soft_stable = w.start_time + 0.65 * limits.budget;

@@ -7,6 +7,8 @@
 #include "core/log.h"
 #include "search/driver.h"
 #include "search/signals.h"
+#include "search/threads.h"
+#include "search/tt.h"
 #include "shell/report.h"
 #include "shell/uci.h"
 
@@ -20,13 +22,14 @@ namespace {
 // that was not joined yet (every exit with a search running joins it first).
 std::thread& search_thread = *new std::thread();
 std::unique_ptr<search::Worker> worker;
+search::HelperPool& pool = *new search::HelperPool();
 std::atomic<int> quiet_answer{0};
 
 void run(const board::Position* root, search::SearchLimits limits) {
     search::Worker& w = engine_worker();
     log_search_start(*root);
     search::SearchResult result;
-    search::think(w, *root, limits, &uci_reporter, result);
+    search::think_parallel(w, pool, *root, limits, &uci_reporter, result);
     core::log_write("Total move time %8.1f\n", result.time);
 
     // The answer waits until the front end asks for it, however the search
@@ -56,6 +59,26 @@ void run(const board::Position* root, search::SearchLimits limits) {
 search::Worker& engine_worker() {
     if (!worker) worker = search::make_worker();
     return *worker;
+}
+
+int threads() {
+    return int(pool.workers.size()) + 1;
+}
+
+void set_threads(int count) {
+    search::resize_pool(pool, count - 1);
+}
+
+void clear_eval_caches() {
+    eval::clear_caches(engine_worker().caches);
+    for (auto& h : pool.workers) eval::clear_caches(h->caches);
+}
+
+void new_game() {
+    engine_worker().first_search = 1;
+    for (auto& h : pool.workers) h->first_search = 1;
+    clear_eval_caches();
+    search::tt_clear(search::tt);
 }
 
 void start_search(const board::Position& root, const search::SearchLimits& limits) {

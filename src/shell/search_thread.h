@@ -19,6 +19,15 @@ extern std::mutex command_lock;
 // The engine's search state, kept from search to search (history, caches).
 search::Worker& engine_worker();
 
+// Threads: the engine's worker and count - 1 helpers (only between searches).
+int threads();
+void set_threads(int count);
+// New weights: every worker's evaluation caches are stale.
+void clear_eval_caches();
+// ucinewgame: the table, every history and every cache start afresh, so that
+// the same search of the same position computes the same again.
+void new_game();
+
 // Starts the search of root (a record of shell::game) on the search thread.
 // The caller has found no search running and has reset the signals.
 void start_search(const board::Position& root, const search::SearchLimits& limits);

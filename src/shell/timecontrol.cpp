@@ -58,16 +58,19 @@ double clock_budget(double own_time, double own_inc, int movestogo) {
 TimePlan plan_time(const GoLimits& g, int side, double overhead) {
     TimePlan plan;
     overhead = non_negative(overhead);
+    // A node or mate limit alone searches until it is met (or stopped), like
+    // an infinite search that answers by itself.
+    const bool open_ended = g.infinite || g.nodes > 0 || g.mate > 0;
     if (g.depth > 0)
         plan.depth = g.depth;
     else
-        plan.depth = g.infinite ? INFINITE_LIMIT : CLOCK_LIMIT;
+        plan.depth = open_ended ? INFINITE_LIMIT : CLOCK_LIMIT;
 
     // An infinite search ends when the front end says so; no clock ends it.
     const bool clock = !g.infinite && (side == 0 ? g.has_wtime : g.has_btime);
     const double movetime = g.infinite ? 0 : non_negative(g.movetime);
     if (!clock && movetime == 0) {
-        if (g.infinite || g.depth > 0) {
+        if (open_ended || g.depth > 0) {
             plan.budget = plan.hard_limit = FOREVER;
         } else {
             // Nothing to go by: a very short search.

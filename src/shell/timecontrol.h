@@ -2,6 +2,7 @@
 // side to move and the move overhead, so that its arithmetic can be checked
 // without a clock.
 #pragma once
+#include <cstdint>
 
 namespace shell {
 
@@ -14,6 +15,10 @@ struct GoLimits {
     // The clock of a side was given (a clock given as 0 is a clock with no time
     // left, not a search without a clock).
     int has_wtime = 0, has_btime = 0;
+    uint64_t nodes = 0; // go nodes: stop at this many
+    int mate = 0;       // go mate: a mate in this many moves is looked for
+    // go searchmoves: the words words[searchmoves_at ...] that name root moves.
+    int searchmoves_at = 0, searchmoves_words = 0;
 };
 
 // What a search is given from those limits.  Every limit of the `go` applies;

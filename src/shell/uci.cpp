@@ -44,6 +44,12 @@ namespace {
 board::Position line_read[GAME_SIZE];
 
 // Options that arrived under a running search, applied once it has answered.
+constexpr int MAX_THREADS = 256;
+constexpr int MAX_MULTIPV = 256;
+int multipv_option = 1;
+int pending_threads = 0; // 0: none
+int pending_clear = 0;   // Clear Hash or ucinewgame waiting
+int pending_new_game = 0;
 int has_pending_hash = 0;
 int pending_hash = 0; // megabytes
 int pending_personality = 0;
@@ -141,6 +147,9 @@ void cmd_uci() {
     reply("option name personalityFile type string default <empty>\n");
     reply("option name Move Overhead type spin default %d min 0 max %d\n", DEFAULT_MOVE_OVERHEAD_MS,
           MAX_MOVE_OVERHEAD_MS);
+    reply("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
+    reply("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
+    reply("option name Clear Hash type button\n");
     reply("uciok\n");
 }
 
@@ -286,12 +295,28 @@ void set_personality(const char* path) {
     }
     if (eval::load_personality(path)) {
         search::tt_clear(search::tt);
-        eval::clear_caches(engine_worker().caches);
+        clear_eval_caches();
         reply("info string personality file %s loaded\n", path);
         return;
     }
     reply("info string personality file %s not loaded (%s): the weights stay as they are\n", path,
           personality_fault(path));
+}
+
+void set_threads_now(int count) {
+    set_threads(count);
+    reply("info string Threads %d\n", count);
+}
+
+// A new game: nothing learnt in the last one carries over, so that the same
+// search of the same position gives the same result every time.
+void cmd_ucinewgame() {
+    std::lock_guard<std::mutex> hold(command_lock);
+    if (searching) {
+        pending_new_game = 1;
+        return;
+    }
+    new_game();
 }
 
 void cmd_setoption(char** words, int n) {
@@ -333,6 +358,28 @@ void cmd_setoption(char** words, int n) {
         } else {
             set_hash(core::read_int(lowered));
         }
+    } else if (strcmp(option, "threads") == 0) {
+        int count = core::read_int(lowered);
+        count = count < 1 ? 1 : count > MAX_THREADS ? MAX_THREADS : count;
+        // The helpers of a running search are searching: new ones wait.
+        if (searching) {
+            pending_threads = count;
+            reply("info string Threads will be set to %d when the search has answered\n", count);
+        } else {
+            set_threads_now(count);
+        }
+    } else if (strcmp(option, "multipv") == 0) {
+        int lines = core::read_int(lowered);
+        multipv_option = lines < 1 ? 1 : lines > MAX_MULTIPV ? MAX_MULTIPV : lines;
+        reply("info string MultiPV %d\n", multipv_option);
+    } else if (strcmp(option, "clear hash") == 0) {
+        if (searching) {
+            pending_clear = 1;
+            reply("info string the hash table will be cleared when the search has answered\n");
+        } else {
+            search::tt_clear(search::tt);
+            reply("info string hash table cleared\n");
+        }
     } else if (strcmp(option, "ponder") == 0) {
         ponder_option = strcmp(lowered, "true") == 0 ? 1 : 0;
         reply("info string Ponder %s\n", ponder_option ? "on" : "off");
@@ -357,6 +404,29 @@ void cmd_setoption(char** words, int n) {
     }
 }
 
+// The root moves named after searchmoves; a word that is not a legal move
+// here is left out with a word to the user, and when none is left every move
+// is searched.
+void read_searchmoves(char** words, const GoLimits& g, search::SearchLimits& limits) {
+    const board::Position& root = game[game_ply];
+    for (int k = 0; k < g.searchmoves_words; ++k) {
+        const char* word = words[g.searchmoves_at + k];
+        board::Position next;
+        if (!gen::text_to_move(root, next, word) ||
+            board::king_attacked(next, board::side_to_move(root))) {
+            reply("info string searchmoves: %.40s is not a legal move here, left out\n", word);
+            continue;
+        }
+        bool listed = false;
+        for (int i = 0; i < limits.searchmoves_count; ++i)
+            listed |= limits.searchmoves[i] == next.last;
+        if (!listed && limits.searchmoves_count < 256)
+            limits.searchmoves[limits.searchmoves_count++] = next.last;
+    }
+    if (g.searchmoves_words > 0 && limits.searchmoves_count == 0)
+        reply("info string searchmoves: no legal move named, every move is searched\n");
+}
+
 void cmd_go(char** words, int n) {
     if (search_running()) {
         reply("info string go ignored: a search is running\n");
@@ -379,7 +449,10 @@ void cmd_go(char** words, int n) {
     limits.hard_limit = plan.hard_limit;
     limits.infinite = g.infinite != 0;
     limits.ponder = ponder != 0;
-    limits.nodes = node_cap;
+    limits.nodes = g.nodes;
+    if (node_cap && (limits.nodes == 0 || node_cap < limits.nodes)) limits.nodes = node_cap;
+    limits.multipv = multipv_option;
+    read_searchmoves(words, g, limits);
     search::reset_signals(limits.ponder);
     start_search(game[game_ply], limits);
 }
@@ -410,6 +483,7 @@ void dispatch(uint32_t h, char** words, int n) {
         cmd_go(words, n);
         break;
     case CMD_UCINEWGAME:
+        cmd_ucinewgame();
         break;
     case CMD_UCI:
         cmd_uci();
@@ -427,6 +501,19 @@ void dispatch(uint32_t h, char** words, int n) {
         fprintf(stderr, "%s%-10s =  0x%09x,\n", "UCI_", words[0], h);
         break;
     }
+}
+
+} // namespace
+
+namespace {
+
+bool is_go_keyword(const char* word) {
+    static const char* const keywords[] = {"searchmoves", "ponder", "wtime",     "btime",
+                                           "winc",        "binc",   "movestogo", "depth",
+                                           "nodes",       "mate",   "movetime",  "infinite"};
+    for (const char* k : keywords)
+        if (strcmp(word, k) == 0) return true;
+    return false;
 }
 
 } // namespace
@@ -463,6 +550,18 @@ int parse_go(char** words, int n, GoLimits& g) {
             g.movetime = ms > 0 ? ms * 0.001 : 0.0;
         } else if (strcmp(word, "depth") == 0) {
             g.depth = core::read_int(value);
+        } else if (strcmp(word, "nodes") == 0) {
+            long long v = strtoll(value, nullptr, 10);
+            g.nodes = v > 0 ? uint64_t(v) : 0;
+        } else if (strcmp(word, "mate") == 0) {
+            g.mate = core::read_int(value);
+        } else if (strcmp(word, "searchmoves") == 0) {
+            // The moves run to the next keyword of go.
+            g.searchmoves_at = i + 1;
+            int k = i + 1;
+            while (k < n && !is_go_keyword(words[k])) ++k;
+            g.searchmoves_words = k - (i + 1);
+            takes_value = g.searchmoves_words;
         } else {
             takes_value = 0; // not a keyword: skipped alone
         }
@@ -481,6 +580,11 @@ uint32_t command_hash(const char* word) {
 void apply_deferred_options() {
     if (has_pending_hash) set_hash(pending_hash);
     has_pending_hash = 0;
+    if (pending_threads) set_threads_now(pending_threads);
+    pending_threads = 0;
+    if (pending_new_game) new_game();
+    if (pending_clear && !pending_new_game) search::tt_clear(search::tt);
+    pending_new_game = pending_clear = 0;
     if (pending_personality) set_personality(pending_personality_path);
     pending_personality = 0;
 }

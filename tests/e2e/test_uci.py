@@ -28,6 +28,9 @@ UCI_BLOCK = [
     "option name Hash type spin default 32 min 0 max 4096",
     "option name personalityFile type string default <empty>",
     "option name Move Overhead type spin default 10 min 0 max 5000",
+    "option name Threads type spin default 1 min 1 max 256",
+    "option name MultiPV type spin default 1 min 1 max 256",
+    "option name Clear Hash type button",
     "uciok",
 ]
 

@@ -72,6 +72,9 @@ TEST_F(Uci, IdentifiesWithTheDefaultHashSize) {
                               "option name Hash type spin default 32 min 0 max 4096\n"
                               "option name personalityFile type string default <empty>\n"
                               "option name Move Overhead type spin default 10 min 0 max 5000\n"
+                              "option name Threads type spin default 1 min 1 max 256\n"
+                              "option name MultiPV type spin default 1 min 1 max 256\n"
+                              "option name Clear Hash type button\n"
                               "uciok\n";
     EXPECT_EQ(run("uci\n"), block);
     EXPECT_EQ(run("setoption name Hash value 2\nuci\n"), "info string Hash set to 2 MB\n" + block);
@@ -236,7 +239,11 @@ TEST_F(Uci, SetOptionRepliesPerOption) {
         {"setoption name Ponder value true really", "info string Ponder off\n"},
         {"setoption name UCI_AnalyseMode value true",
          "info string uci_analysemode not recognized\n"},
-        {"setoption name Clear Hash", "info string clear hash not recognized\n"},
+        {"setoption name Clear Hash", "info string hash table cleared\n"},
+        {"setoption name Clear Table", "info string clear table not recognized\n"},
+        {"setoption name MultiPV value 0", "info string MultiPV 1\n"},
+        {"setoption name multipv value 300", "info string MultiPV 256\n"},
+        {"setoption name MultiPV value 1", "info string MultiPV 1\n"},
         {"setoption name Hash value 0",
          "info string Hash set to 0: searching without a hash table\n"},
         {"setoption value 3 name HASH", "info string Hash set to 3 MB\n"},
