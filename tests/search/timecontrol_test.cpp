@@ -211,3 +211,26 @@ TEST(TimeAllocation, LimitsCombine) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TimeAllocation, NodeAndMateLimitsAloneSearchUntilMet) {
+    for (int which = 0; which < 2; ++which) {
+        shell::GoLimits g;
+        if (which == 0)
+            g.nodes = 50000;
+        else
+            g.mate = 3;
+        shell::TimePlan plan = shell::plan_time(g, 0, 0.01);
+        EXPECT_GT(plan.budget, 1e6) << which;
+        EXPECT_GT(plan.hard_limit, 1e6) << which;
+        EXPECT_EQ(plan.depth, 100) << which;
+        // With a clock the clock still rules.
+        g.wtime = 10;
+        g.has_wtime = 1;
+        plan = shell::plan_time(g, 0, 0.01);
+        EXPECT_LT(plan.hard_limit, 10) << which;
+    }
+}
+
+} // namespace

@@ -153,4 +153,52 @@ TEST_F(SearchThread, NewWeightsEmptyTheCachesAndTheTable) {
     EXPECT_FALSE(search::tt_probe(search::tt, p.key).has_value());
 }
 
+// The final node count of a search the commands start.
+uint64_t nodes_of(const std::vector<std::string>& commands) {
+    std::string out = test_support::capture_stdout([&] {
+        for (const std::string& c : commands) exec(c);
+        shell::join_search();
+    });
+    size_t at = out.rfind(" nodes ");
+    return at == std::string::npos ? 0 : std::stoull(out.substr(at + 7));
+}
+
+TEST_F(SearchThread, NewGameMakesTheSameSearchRepeatable) {
+    const std::vector<std::string> search = {"ucinewgame", "position startpos moves e2e4 c7c5",
+                                             "go depth 8"};
+    uint64_t first = nodes_of(search);
+    ASSERT_GT(first, 0u);
+    nodes_of({"position startpos moves d2d4", "go depth 7"}); // leaves a table and a history
+    EXPECT_EQ(nodes_of(search), first);
+}
+
+TEST_F(SearchThread, ThreadsChangeBetweenSearchesOnly) {
+    std::string out = test_support::capture_stdout([&] {
+        exec("setoption name Threads value 3");
+        EXPECT_EQ(shell::threads(), 3);
+        exec("position startpos");
+        exec("go infinite");
+        exec("setoption name Threads value 2");
+        EXPECT_EQ(shell::threads(), 3) << "the helpers of the running search stay";
+        exec("stop");
+        shell::join_search();
+    });
+    EXPECT_EQ(shell::threads(), 2) << out;
+    EXPECT_NE(out.find("info string Threads will be set to 2 when the search has answered\n"),
+              std::string::npos)
+        << out;
+    // Four threads answer a legal move, and one thread again afterwards.
+    for (const char* count : {"4", "1"}) {
+        out = test_support::capture_stdout([&] {
+            exec(std::string("setoption name Threads value ") + count);
+            exec("position startpos moves g1f3");
+            exec("go depth 6");
+            shell::join_search();
+        });
+        board::Position next;
+        EXPECT_TRUE(gen::text_to_move(shell::game[shell::game_ply], next, answer_of(out).c_str()))
+            << out;
+    }
+}
+
 } // namespace

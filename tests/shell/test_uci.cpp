@@ -364,6 +364,36 @@ TEST(GoParsing, LimitsFromTheWords) {
     }
 }
 
+TEST(GoParsing, AnalysisWords) {
+    const struct {
+        const char* line;
+        uint64_t nodes;
+        int mate, at, count, depth;
+    } cases[] = {
+        // The moves run to the next keyword.
+        {"go searchmoves e2e4 d2d4 depth 3", 0, 0, 2, 2, 3},
+        {"go nodes 5000 searchmoves a2a3", 5000, 0, 4, 1, 0},
+        {"go searchmoves e2e4 zz99 mate 2", 0, 2, 2, 2, 0},
+        {"go searchmoves", 0, 0, 2, 0, 0},
+        {"go nodes -5 mate", 0, 0, 0, 0, 0},
+        {"go nodes 99999999999 depth 4", 99999999999ull, 0, 0, 0, 4},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.line;
+        char* words[64];
+        int n = core::split_words(text.data(), words, 63);
+        shell::GoLimits g;
+        shell::parse_go(words, n, g);
+        EXPECT_EQ(g.nodes, c.nodes) << c.line;
+        EXPECT_EQ(g.mate, c.mate) << c.line;
+        EXPECT_EQ(g.searchmoves_words, c.count) << c.line;
+        if (c.count) {
+            EXPECT_EQ(g.searchmoves_at, c.at) << c.line;
+        }
+        EXPECT_EQ(g.depth, c.depth) << c.line;
+    }
+}
+
 TEST_F(Uci, GameChangesAreRefusedWhileASearchRuns) {
     run("position startpos moves d2d4\n");
     shell::searching = 1;
