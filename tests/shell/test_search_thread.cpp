@@ -108,9 +108,13 @@ TEST_F(SearchThread, OptionsSentUnderASearchWaitForItsAnswer) {
             exec("go infinite");
             exec("setoption name Hash value 2");
             exec("setoption name personalityFile value " + path);
-            // Nothing has changed under the running search.
-            EXPECT_EQ(shell::hash_size, hash_before);
-            EXPECT_EQ(eval::params[eval::P_PVAL], pawn_before);
+            // Nothing has changed under the running search.  (Read under the
+            // lock the search thread takes to apply the options.)
+            {
+                std::lock_guard<std::mutex> hold(shell::command_lock);
+                EXPECT_EQ(shell::hash_size, hash_before);
+                EXPECT_EQ(eval::params[eval::P_PVAL], pawn_before);
+            }
             exec("stop");
             shell::join_search();
         });
