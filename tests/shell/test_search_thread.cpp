@@ -183,7 +183,10 @@ TEST_F(SearchThread, ThreadsChangeBetweenSearchesOnly) {
         exec("position startpos");
         exec("go infinite");
         exec("setoption name Threads value 2");
-        EXPECT_EQ(shell::threads(), 3) << "the helpers of the running search stay";
+        {
+            std::lock_guard<std::mutex> hold(shell::command_lock);
+            EXPECT_EQ(shell::threads(), 3) << "the helpers of the running search stay";
+        }
         exec("stop");
         shell::join_search();
     });
