@@ -12,7 +12,7 @@ int is_repetition(const board::Position& c) {
     // line), at the set-up record (compared: the game may return to it), and
     // at the last capture or pawn move (nothing before it can be the same).
     const board::Position* r = c.prev;
-    for (int step = 0; step <= 39 && step < c.halfmove; step++) {
+    for (int step = 0; step < c.halfmove; step++) {
         if (!r || (r->last == 0 && r->prev)) return 0;
         if ((step & 1) && r->key == c.key) return 1;
         r = r->prev;

@@ -48,8 +48,8 @@ inline bool make_legal(Worker& w, const board::Position& p, board::Position& c, 
     return true;
 }
 
-// Walks back along prev (39 steps at most, and no further than c's clock)
-// looking for c's key at odd steps.
+// Walks back along prev, no further than c's fifty-move clock (no earlier
+// position can be the same), looking for c's key at odd steps.
 int is_repetition(const board::Position& c);
 bool has_legal_move(const board::Position& p);
 
