@@ -34,7 +34,7 @@ bool searched_move(const Worker& w, board::Move m) {
     return false;
 }
 
-void build_root_list(Worker& w, board::Position& root) {
+void build_root_list(Worker& w, const board::Position& root) {
     w.root_count = 0;
     gen::MoveGen g;
     gen::gen_init(root, g, gen::GEN_FULL, 0, 0, 0, &w.history);
@@ -223,15 +223,9 @@ int root_search_lines(Worker& w, board::Position& root, int depth, int lines) {
 }
 
 board::Move first_legal_move(Worker& w, const board::Position& root) {
-    gen::MoveGen g;
-    gen::gen_init(root, g, gen::GEN_FULL, 0, 0, 0, &w.history);
-    board::Position child;
-    for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
-        if (!searched_move(w, m)) continue;
-        board::make_move(root, child, m);
-        if (!board::in_check(child, root.ctm & 1)) return m;
-    }
-    return 0;
+    // The root list in its first order; the search that asks is over.
+    build_root_list(w, root);
+    return w.root_count ? w.root_list[0].move : 0;
 }
 
 void report_line(Worker& w, bool completed, int depth, int score, const board::Move* pv,

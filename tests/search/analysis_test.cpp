@@ -8,13 +8,6 @@ namespace {
 
 using namespace search_test;
 
-std::vector<std::string> info_lines(const std::string& out) {
-    std::vector<std::string> result;
-    for (const std::string& l : lines_of(out))
-        if (l.rfind("info depth ", 0) == 0) result.push_back(l);
-    return result;
-}
-
 std::string think_output(board::Position& root, const search::SearchLimits& limits) {
     return capture_stdout([&] {
         search::SearchResult r;
@@ -22,14 +15,6 @@ std::string think_output(board::Position& root, const search::SearchLimits& limi
         search::think(worker(), root, limits, &shell::uci_reporter, r);
         shell::print_answer(r, false);
     });
-}
-
-search::SearchLimits to_depth(int depth) {
-    search::SearchLimits l;
-    l.depth = depth;
-    l.budget = 31622400.0;
-    l.hard_limit = 4 * l.budget;
-    return l;
 }
 
 class AnalysisTest : public SearchTest {};

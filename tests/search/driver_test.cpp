@@ -13,13 +13,6 @@ namespace {
 
 using namespace search_test;
 
-std::vector<std::string> info_lines(const std::string& out) {
-    std::vector<std::string> result;
-    for (const std::string& l : lines_of(out))
-        if (l.rfind("info depth ", 0) == 0) result.push_back(l);
-    return result;
-}
-
 // Is text a legal move of p?
 bool is_legal(const board::Position& p, const std::string& text) {
     board::Position next;

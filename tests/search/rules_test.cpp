@@ -12,13 +12,6 @@ namespace {
 
 using namespace search_test;
 
-std::vector<std::string> info_lines(const std::string& out) {
-    std::vector<std::string> result;
-    for (const std::string& l : lines_of(out))
-        if (l.rfind("info depth ", 0) == 0) result.push_back(l);
-    return result;
-}
-
 std::string last_score(const std::string& out) {
     std::vector<std::string> info = info_lines(out);
     return info.empty() ? "" : info_field(info.back(), "score");

@@ -117,6 +117,23 @@ inline std::string search_output(board::Position& root, int limit, double budget
     });
 }
 
+// The info lines of a search's output (not info string or currmove lines).
+inline std::vector<std::string> info_lines(const std::string& out) {
+    std::vector<std::string> result;
+    for (const std::string& l : lines_of(out))
+        if (l.rfind("info depth ", 0) == 0) result.push_back(l);
+    return result;
+}
+
+// Limits of a search to a number of iterations, with no clock.
+inline search::SearchLimits to_depth(int depth) {
+    search::SearchLimits l;
+    l.depth = depth;
+    l.budget = 31622400.0;
+    l.hard_limit = 4 * l.budget;
+    return l;
+}
+
 inline std::string last_line(const std::string& text) {
     std::vector<std::string> l = lines_of(text);
     return l.empty() ? std::string() : l.back();

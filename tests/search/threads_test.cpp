@@ -12,14 +12,6 @@ namespace {
 
 using namespace search_test;
 
-search::SearchLimits to_depth(int depth) {
-    search::SearchLimits l;
-    l.depth = depth;
-    l.budget = 31622400.0;
-    l.hard_limit = 4 * l.budget;
-    return l;
-}
-
 bool legal(const board::Position& p, board::Move m) {
     board::Move list[gen::MAX_LIST_ANY_BOARD];
     int n = gen::gen_all(p, list);
