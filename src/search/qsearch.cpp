@@ -88,8 +88,10 @@ int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int 
         legal++;
         if (checks_mode && !c.incheck && !is_tactical(p, m)) continue;
 
+        // Checks and evasions can repeat a position (a capture never does: it
+        // resets the clock the walk stops at); a repetition is a draw here too.
         int s;
-        if (is_fifty_draw(c)) {
+        if (is_draw(c)) {
             s = 0;
             line[0] = 0;
         } else {

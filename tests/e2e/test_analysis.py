@@ -267,10 +267,13 @@ def test_searchmoves_words():
         with CheckedEngine() as e:
             e.set_position(position)
             e.send(go + "\n")
+            seen = []
             if release:
-                e.expect(r"info depth 1 ")
+                # The lines up to the first iteration count too: a stop sent
+                # at once may end the search before a second one.
+                seen = e.expect(r"info depth 1 ")
                 e.send(release + "\n")
-            seen = e.expect(r"bestmove ")
+            seen = seen + e.expect(r"bestmove ")
             e.check_answer(seen[-1])
             move = seen[-1].split()[1]
             assert allowed is None or move in allowed, f"{what}: {seen[-1]}"
