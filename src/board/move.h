@@ -51,4 +51,9 @@ inline void set_line(Move* line, Move m, const Move* tail) {
     line[i + 1] = 0;
 }
 
+// line = a copy of the zero-terminated line src (at most 63 moves).
+inline void copy_line(Move* line, const Move* src) {
+    set_line(line, src[0], src[0] ? src + 1 : src);
+}
+
 } // namespace board

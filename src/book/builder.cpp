@@ -61,10 +61,7 @@ int book_search(search::Worker& w, board::Position& p, int budget, int candidate
     search::reset_signals(false);
     search::SearchResult r;
     search::think(w, p, limits, nullptr, r);
-    const board::Move* line = candidates ? r.candidates : r.pv;
-    int i = 0;
-    for (; i < 63 && line[i]; ++i) out[i] = line[i];
-    out[i] = 0;
+    board::copy_line(out, candidates ? r.candidates : r.pv);
     return r.score;
 }
 

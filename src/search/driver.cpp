@@ -20,15 +20,6 @@ inline double clock_now() {
     return core::now_seconds(core::settings.cpu);
 }
 
-// A mate score ends the iterations once they are as deep as the mate is long:
-// a shorter mate (or a longer defence) would have turned up by then, so the
-// distance reported is the shortest one.
-bool mate_settled(int score, int iteration) {
-    if (score > MATE_FOUND) return iteration >= MATE_SCORE - score;
-    if (score < -MATE_FOUND) return iteration >= MATE_SCORE + score;
-    return false;
-}
-
 } // namespace
 
 int node_poll(Worker& w) {
@@ -118,11 +109,11 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
         if (aborted(w)) break;
         if (limits.multipv > 1) {
             // The first line is the iteration's best move; the others follow it.
-            board::set_line(w.root_list[0].pv, pv[0], pv[0] ? pv + 1 : pv);
+            board::copy_line(w.root_list[0].pv, pv);
             int lines = root_search_lines(w, root, depth, limits.multipv);
             if (aborted(w)) break;
             score = w.root_list[0].score;
-            board::set_line(pv, w.root_list[0].pv[0], w.root_list[0].pv + 1);
+            board::copy_line(pv, w.root_list[0].pv);
             for (int i = 0; i < lines; i++)
                 report_line(w, true, it, w.root_list[i].score, w.root_list[i].pv, i + 1);
         } else if (!candidates) {
@@ -130,7 +121,7 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
         }
         out.score = score;
         out.depth = it;
-        board::set_line(out.pv, pv[0], pv[0] ? pv + 1 : pv);
+        board::copy_line(out.pv, pv);
 
         if (!time_up) {
             double now = clock_now();

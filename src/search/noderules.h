@@ -77,6 +77,15 @@ inline bool clock_sensitive(const board::Position& p) {
 
 using board::set_line;
 
+// A mate score ends the iterations once they are as deep as the mate is long:
+// a shorter mate (or a longer defence) would have turned up by then, so the
+// distance reported is the shortest one.
+inline bool mate_settled(int score, int iteration) {
+    if (score > MATE_FOUND) return iteration >= MATE_SCORE - score;
+    if (score < -MATE_FOUND) return iteration >= MATE_SCORE + score;
+    return false;
+}
+
 // Stores the result of a zero-window node: a lower bound with its refuting move
 // when it failed high, else an upper bound without a move.
 inline void store_bound(const board::Position& p, int depth, int best, int beta, int ply,

@@ -208,7 +208,7 @@ int root_search_lines(Worker& w, board::Position& root, int depth, int lines) {
             search_root(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv, nullptr, 0, line);
         if (aborted(w)) return 0;
         w.root_list[line].score = score;
-        set_line(w.root_list[line].pv, pv[0], pv[0] ? pv + 1 : pv);
+        board::copy_line(w.root_list[line].pv, pv);
     }
     // A later line can come out better than an earlier one: best first, equal
     // scores in the order they were found.
@@ -231,7 +231,7 @@ board::Move first_legal_move(Worker& w, const board::Position& root) {
 void report_line(Worker& w, bool completed, int depth, int score, const board::Move* pv,
                  int multipv) {
     if (multipv <= 1) {
-        board::set_line(w.shown, pv[0], pv[0] ? pv + 1 : pv);
+        board::copy_line(w.shown, pv);
         w.has_shown = true;
     }
     if (!w.reporter) return;

@@ -36,9 +36,7 @@ void helper_search(Worker* w, const board::Position* given_root, const SearchLim
         int score = root_search(*w, root, 2 * it + 1, -INFINITE_SCORE, INFINITE_SCORE, pv);
         if (aborted(*w)) break;
         // A mate as deep as it is long will not change: nothing is left to fill.
-        if ((score > MATE_FOUND && it >= MATE_SCORE - score) ||
-            (score < -MATE_FOUND && it >= MATE_SCORE + score))
-            break;
+        if (mate_settled(score, it)) break;
     }
     w->published_nodes.store(w->nodes, std::memory_order_relaxed);
     w->limits = nullptr;

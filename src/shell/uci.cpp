@@ -5,6 +5,7 @@
 // answered.
 #include "shell/uci.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -360,7 +361,7 @@ void cmd_setoption(char** words, int n) {
         }
     } else if (strcmp(option, "threads") == 0) {
         int count = core::read_int(lowered);
-        count = count < 1 ? 1 : count > MAX_THREADS ? MAX_THREADS : count;
+        count = std::clamp(count, 1, MAX_THREADS);
         // The helpers of a running search are searching: new ones wait.
         if (searching) {
             pending_threads = count;
@@ -370,7 +371,7 @@ void cmd_setoption(char** words, int n) {
         }
     } else if (strcmp(option, "multipv") == 0) {
         int lines = core::read_int(lowered);
-        multipv_option = lines < 1 ? 1 : lines > MAX_MULTIPV ? MAX_MULTIPV : lines;
+        multipv_option = std::clamp(lines, 1, MAX_MULTIPV);
         reply("info string MultiPV %d\n", multipv_option);
     } else if (strcmp(option, "clear hash") == 0) {
         if (searching) {
@@ -387,7 +388,7 @@ void cmd_setoption(char** words, int n) {
     } else if (strcmp(option, "move overhead") == 0) {
         // Read by the next `go`; a running search keeps the plan it started with.
         int ms = core::read_int(lowered);
-        move_overhead_ms = ms < 0 ? 0 : ms > MAX_MOVE_OVERHEAD_MS ? MAX_MOVE_OVERHEAD_MS : ms;
+        move_overhead_ms = std::clamp(ms, 0, MAX_MOVE_OVERHEAD_MS);
         reply("info string Move Overhead set to %d ms\n", move_overhead_ms);
     } else if (strcmp(option, "personalityfile") == 0) {
         // The running search evaluates with the weights in force: new ones wait.
