@@ -1,6 +1,7 @@
 // The opening book: an open-addressing table of 16-byte records, stored on disk
 // as an array of little-endian records without a header.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "board/position.h"
@@ -60,6 +61,8 @@ int on_path(const board::Position& c);
 // Returns 0 and fills b (which must be empty), or -1 with a message on standard
 // error when the file is missing, empty, or not a power-of-two number of records.
 int book_read(Book& b, const char* path);
+// The same with the reason of a refusal written into why (cap bytes) instead.
+int book_read(Book& b, const char* path, char* why, size_t cap);
 // Writes the book to path + "_tmpX", flushes it to disk and renames it over
 // path.  Returns 0, or -1 with a message on standard error (the old file stays).
 int book_write(const Book& b, const char* path);
@@ -73,6 +76,23 @@ int book_report(const char* path);
 // searched book move; line receives the principal book line (at most 63 moves,
 // zero-terminated; line holds 64 moves).
 int book_value(const Book& b, const board::Position& p, board::Move* line);
+// One book move of a position: its value for the side that makes it and the
+// principal book line it starts (the move first, zero-terminated).
+constexpr int BOOK_LINE_MOVES = 65; // the move, a child line of 63, the terminator
+constexpr int MAX_BOOK_MOVES = 256; // more than any position's legal moves
+struct BookMove {
+    int value;
+    board::Move line[BOOK_LINE_MOVES];
+};
+// The searched book moves of p (at most cap), best first in the order the
+// report prints them; returns their number (0: p is outside the book).  The
+// records before p (its prev chain) count as on the path.
+int book_moves(const Book& b, const board::Position& p, BookMove* out, int cap);
+// The index of the move to play among moves[0 .. n), sorted best first: random
+// (any number) chooses among the moves within variety centipawns of the best
+// (ties included); variety 0 always gives 0, the report's first move.  -1 when
+// n is 0.
+int book_pick(const BookMove* moves, int n, int variety, uint64_t random);
 // Prints the book moves of p with their values and lines, best first.
 void book_lines(const Book& b, const board::Position& p);
 

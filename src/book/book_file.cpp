@@ -2,6 +2,7 @@
 // little-endian order, so the file is the same on every machine, and a new file
 // replaces the old one only once it is safely on disk.
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -97,43 +98,74 @@ void sync_directory(const char* path) {
 
 } // namespace
 
+namespace {
+
+// A refusal of book_read: into why when the caller gave room for it, else on
+// standard error.
+void refuse(char* why, size_t cap, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void refuse(char* why, size_t cap, const char* fmt, ...) {
+    char text[4096 + 200];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    if (why && cap > 0)
+        snprintf(why, cap, "%s", text);
+    else
+        fprintf(stderr, "book: %s\n", text);
+}
+
+} // namespace
+
 int book_read(Book& b, const char* path) {
+    return book_read(b, path, nullptr, 0);
+}
+
+int book_read(Book& b, const char* path, char* why, size_t cap) {
     b.count = 0;
     b.mask = 0;
     b.data = nullptr;
     int fd = open(path, O_RDONLY);
     if (fd < 0) {
-        fprintf(stderr, "book: cannot open %s: %s\n", path, strerror(errno));
+        refuse(why, cap, "cannot open %s: %s", path, strerror(errno));
         return -1;
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        fprintf(stderr, "book: %s is not a regular file\n", path);
+        refuse(why, cap, "%s is not a regular file", path);
         close(fd);
         return -1;
     }
     long long count = (long long)st.st_size / BOOK_RECORD_BYTES;
     if (count == 0) {
-        fprintf(stderr, "book: %s holds no record (%lld bytes)\n", path, (long long)st.st_size);
+        refuse(why, cap, "%s holds no record (%lld bytes)", path, (long long)st.st_size);
+        close(fd);
+        return -1;
+    }
+    // A cut record means the file is not a book (or not all of one).
+    if (st.st_size % BOOK_RECORD_BYTES != 0) {
+        refuse(why, cap, "%s is not a whole number of %d-byte records (%lld bytes)", path,
+               BOOK_RECORD_BYTES, (long long)st.st_size);
         close(fd);
         return -1;
     }
     // The table is addressed with key_lo & (count - 1); any other count would
     // send lookups to records past the end.
     if ((count & (count - 1)) != 0 || count > MAX_RECORDS) {
-        fprintf(stderr, "book: %s holds %lld records, not a power of two up to 2^30\n", path,
-                count);
+        refuse(why, cap, "%s holds %lld records, not a power of two up to 2^30", path, count);
         close(fd);
         return -1;
     }
     if (book_alloc(b, int(count)) != 0) {
+        // book_alloc has said so on standard error; a caller with room hears it too.
+        if (why) refuse(why, cap, "no memory for the %lld records of %s", count, path);
         close(fd);
         return -1;
     }
     for (int i = 0; i < b.count; i += CHUNK_RECORDS) {
         int n = b.count - i < CHUNK_RECORDS ? b.count - i : CHUNK_RECORDS;
         if (!read_all(fd, chunk, size_t(n) * BOOK_RECORD_BYTES)) {
-            fprintf(stderr, "book: %s could not be read in full\n", path);
+            refuse(why, cap, "%s could not be read in full", path);
             close(fd);
             book_free(b);
             return -1;

@@ -60,32 +60,46 @@ int book_value(const Book& b, const board::Position& p, board::Move* line) {
     return best;
 }
 
-void book_lines(const Book& b, const board::Position& p) {
-    // Room for every move a position can have, not just the twenty of the start.
-    static int values[256];
-    static char texts[256][64 * 6 + 1];
-    static int order[256];
+int book_moves(const Book& b, const board::Position& p, BookMove* out, int cap) {
     int rows = 0;
     board::Move child_line[64];
-    board::Move line[65];
     for_each_searched_child(b, p, [&](board::Move m, const board::Position& c, const BookEntry& e) {
-        if (rows == 256) return;
-        values[rows] = child_value(b, c, e, child_line);
-        line[0] = m;
+        if (rows == cap) return;
+        BookMove& row = out[rows++];
+        row.value = child_value(b, c, e, child_line);
+        // The move and the whole child line (set_line would cut it a move short).
+        row.line[0] = m;
         int k = 0;
-        while (child_line[k]) {
-            line[k + 1] = child_line[k];
-            ++k;
-        }
-        line[k + 1] = 0;
-        board::pv_to_text(line, texts[rows]);
-        order[rows] = rows;
-        ++rows;
+        for (; child_line[k]; ++k) row.line[k + 1] = child_line[k];
+        row.line[k + 1] = 0;
     });
     // Best first, by the engine's exchange sort: equal values do not always
     // keep generation order (see core/exchange_sort.h).
-    core::exchange_sort(order, rows, [](int a, int b) { return values[a] > values[b]; });
-    for (int i = 0; i < rows; ++i) printf("%5d  %s\n", values[order[i]], texts[order[i]]);
+    core::exchange_sort(out, rows,
+                        [](const BookMove& x, const BookMove& y) { return x.value > y.value; });
+    return rows;
+}
+
+int book_pick(const BookMove* moves, int n, int variety, uint64_t random) {
+    if (n <= 0) return -1;
+    // Without a margin the book plays what the report puts first, even among
+    // equals.
+    if (variety <= 0) return 0;
+    // Sorted best first, so the moves within the margin are a prefix.
+    int near = 1;
+    while (near < n && moves[near].value >= moves[0].value - variety) ++near;
+    return int(random % uint64_t(near));
+}
+
+void book_lines(const Book& b, const board::Position& p) {
+    // Room for every move a position can have, not just the twenty of the start.
+    static BookMove rows[MAX_BOOK_MOVES];
+    int n = book_moves(b, p, rows, MAX_BOOK_MOVES);
+    char text[(BOOK_LINE_MOVES - 1) * 6 + 1];
+    for (int i = 0; i < n; ++i) {
+        board::pv_to_text(rows[i].line, text);
+        printf("%5d  %s\n", rows[i].value, text);
+    }
 }
 
 int book_report(const char* path) {

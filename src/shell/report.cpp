@@ -1,6 +1,7 @@
 #include "shell/report.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "board/move.h"
 #include "core/log.h"
@@ -72,6 +73,36 @@ void print_answer(const search::SearchResult& r, bool quiet) {
         fflush(stdout);
     }
     core::log_write("%s", answer);
+}
+
+void print_book_answer(const board::Move* line, int value, double time) {
+    const board::Move pv[2] = {line[0], 0};
+    search::SearchReport r{};
+    r.completed = true;
+    r.depth = 1;
+    r.seldepth = 1;
+    r.score = value;
+    r.time = time;
+    r.pv = pv;
+    print_report(r);
+    char score[16];
+    search::score_text(value, score);
+    char move[8];
+    board::move_to_text(line[0], move);
+    char book_line[search::PV_LENGTH * 6 + 8];
+    board::pv_to_text(line, book_line);
+    size_t len = strlen(book_line);
+    if (len > 0) book_line[len - 1] = '\0'; // the space after the last move
+    char text[sizeof book_line + 80];
+    snprintf(text, sizeof text, "info string book move %s score %s book line %s\n", move, score,
+             book_line);
+    fputs(text, stdout);
+    fflush(stdout);
+    core::log_write("%s", text);
+    search::SearchResult answer{};
+    answer.best = line[0];
+    answer.ponder = line[1];
+    print_answer(answer, false);
 }
 
 } // namespace shell

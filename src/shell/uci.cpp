@@ -16,13 +16,16 @@
 
 #include "board/attacks.h"
 #include "board/move.h"
+#include "core/clock.h"
 #include "core/log.h"
+#include "core/settings.h"
 #include "core/text.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"
 #include "gen/movetext.h"
 #include "search/signals.h"
 #include "search/tt.h"
+#include "shell/book_play.h"
 #include "shell/input.h"
 #include "shell/search_thread.h"
 #include "shell/timecontrol.h"
@@ -151,11 +154,15 @@ void cmd_uci() {
     reply("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
     reply("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
     reply("option name Clear Hash type button\n");
+    reply("option name OwnBook type check default false\n");
+    reply("option name BookFile type string default %s\n", default_book_file);
+    reply("option name BookVariety type spin default 0 min 0 max %d\n", MAX_BOOK_VARIETY);
     reply("uciok\n");
 }
 
 void cmd_isready() {
     ensure_game();
+    refresh_book();
     reply("readyok\n");
 }
 
@@ -399,6 +406,16 @@ void cmd_setoption(char** words, int n) {
         } else {
             set_personality(given);
         }
+    } else if (strcmp(option, "ownbook") == 0) {
+        // Read (or let go) at the next isready or go: never under a search.
+        set_own_book(strcmp(lowered, "true") == 0);
+        reply("info string OwnBook %s\n", own_book() ? "on" : "off");
+    } else if (strcmp(option, "bookfile") == 0) {
+        set_book_file(given);
+        reply("info string BookFile %s\n", book_file());
+    } else if (strcmp(option, "bookvariety") == 0) {
+        set_book_variety(core::read_int(lowered));
+        reply("info string BookVariety %d cp\n", book_variety());
     } else {
         reply("info string %s not recognized\n", option);
         core::log_write("option %s (value %s) not understood.\n", option, lowered);
@@ -433,9 +450,13 @@ void cmd_go(char** words, int n) {
         reply("info string go ignored: a search is running\n");
         return;
     }
+    double started = core::now_seconds(core::settings.cpu);
     ensure_game();
+    refresh_book();
     GoLimits g;
     int ponder = parse_go(words, n, g);
+    // A book position is answered here, without a search.
+    if (book_play_allowed(g, ponder != 0) && answer_from_book(game[game_ply], started)) return;
     int side = board::side_to_move(game[game_ply]);
     TimePlan plan = plan_time(g, side, move_overhead_ms * 0.001);
     core::log_write("Clock %8.3f  increment %8.3f  moves to go %d  move time %8.3f\n",
