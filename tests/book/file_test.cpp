@@ -89,6 +89,7 @@ TEST_F(BookTest, UnusableFilesAreRefused) {
         {"missing", -1, "cannot open"},
         {"empty", 0, "no record"},
         {"one byte", 1, "no record"},
+        {"a record and a half", 24, "not a whole number"},
         {"three records", 48, "not a power of two"},
         {"six records", 96, "not a power of two"},
     };

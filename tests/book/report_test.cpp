@@ -85,3 +85,39 @@ TEST_F(BookTest, ValueOfAPositionWithoutSearchedMoves) {
     EXPECT_EQ(book::book_value(b, start, line), -32001);
     EXPECT_EQ(line[0], 0);
 }
+
+TEST_F(BookTest, PlayedMovesComeInTheReportsOrderAndVarietyKeepsToItsMargin) {
+    for (const Record& r : std::vector<Record>{{"", 0, 60},
+                                               {"e2e4", 10, 60},
+                                               {"e2e4 e7e5", -20, 60},
+                                               {"e2e4 e7e5 g1f3", 40, 60},
+                                               {"d2d4", -15, 60},
+                                               {"g1f3", -15, 60},
+                                               {"c2c4", -10, 60}})
+        book::book_store(b, key_after(r.line), r.score, r.searched, 1);
+    static book::BookMove moves[book::MAX_BOOK_MOVES];
+    const int n = book::book_moves(b, after(""), moves, book::MAX_BOOK_MOVES);
+    std::string rows;
+    char text[400];
+    for (int i = 0; i < n; ++i) {
+        board::pv_to_text(moves[i].line, text);
+        rows += std::to_string(moves[i].value) + " " + text + "\n";
+    }
+    EXPECT_EQ(rows, "15 g1f3 \n15 d2d4 \n10 c2c4 \n-40 e2e4 e7e5 g1f3 \n");
+
+    const struct {
+        int variety;
+        uint64_t random;
+        int index;
+    } cases[] = {
+        {0, 0, 0},  {0, 1, 0},  {0, 12345, 0}, // no margin: the first of the best
+        {4, 0, 0},  {4, 1, 1},  {4, 2, 0},     // the two moves at 15
+        {5, 2, 2},  {5, 3, 0},                 // c2c4 is just within 5
+        {54, 3, 0}, {55, 3, 3}, {1000, 7, 3},  // e2e4 is 55 behind
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(book::book_pick(moves, n, c.variety, c.random), c.index)
+            << c.variety << " " << c.random;
+    EXPECT_EQ(book::book_pick(moves, 0, 10, 0), -1);
+    EXPECT_EQ(book::book_moves(b, after("a2a3"), moves, book::MAX_BOOK_MOVES), 0);
+}

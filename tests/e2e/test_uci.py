@@ -31,6 +31,9 @@ UCI_BLOCK = [
     "option name Threads type spin default 1 min 1 max 256",
     "option name MultiPV type spin default 1 min 1 max 256",
     "option name Clear Hash type button",
+    "option name OwnBook type check default false",
+    "option name BookFile type string default orlo.book",
+    "option name BookVariety type spin default 0 min 0 max 1000",
     "uciok",
 ]
 
