@@ -96,10 +96,6 @@ void sync_directory(const char* path) {
     close(fd);
 }
 
-} // namespace
-
-namespace {
-
 // A refusal of book_read: into why when the caller gave room for it, else on
 // standard error.
 void refuse(char* why, size_t cap, const char* fmt, ...) __attribute__((format(printf, 3, 4)));

@@ -1,5 +1,6 @@
 #include "shell/book_play.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -23,9 +24,11 @@ int variety_option = 0;
 bool book_stale = false; // OwnBook or BookFile set since the last read
 book::Book in_use{};     // data null: no book moves are played
 
-void reply_line(const char* text) {
+// What came of a read, for the user and the log.
+void say(const char* text) {
     fputs(text, stdout);
     fflush(stdout);
+    core::log_write("%s", text);
 }
 
 // What makes a book that book_read accepts unfit for play, or null.  Every
@@ -62,9 +65,7 @@ void set_book_file(const char* path) {
 }
 
 void set_book_variety(int centipawns) {
-    variety_option = centipawns < 0                  ? 0
-                     : centipawns > MAX_BOOK_VARIETY ? MAX_BOOK_VARIETY
-                                                     : centipawns;
+    variety_option = std::clamp(centipawns, 0, MAX_BOOK_VARIETY);
 }
 
 bool own_book() {
@@ -87,15 +88,14 @@ void refresh_book() {
     char text[2200];
     char why[1200];
     if (book_path[0] == '\0' || strcasecmp(book_path, "<empty>") == 0) {
-        reply_line("info string book not loaded (no BookFile given): no book moves are played\n");
+        say("info string book not loaded (no BookFile given): no book moves are played\n");
         return;
     }
     book::Book b{};
     if (book::book_read(b, book_path, why, sizeof why) != 0) {
         snprintf(text, sizeof text, "info string book not loaded (%s): no book moves are played\n",
                  why);
-        reply_line(text);
-        core::log_write("%s", text);
+        say(text);
         return;
     }
     int positions, searched;
@@ -104,15 +104,13 @@ void refresh_book() {
         snprintf(text, sizeof text,
                  "info string book %s not loaded (%s): no book moves are played\n", book_path,
                  fault);
-        reply_line(text);
-        core::log_write("%s", text);
+        say(text);
         return;
     }
     in_use = b;
     snprintf(text, sizeof text, "info string book %s loaded: %d positions, %d searched\n",
              book_path, positions, searched);
-    reply_line(text);
-    core::log_write("%s", text);
+    say(text);
 }
 
 bool book_play_allowed(const GoLimits& g, bool ponder) {
