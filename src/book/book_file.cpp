@@ -121,7 +121,9 @@ int book_read(Book& b, const char* path, char* why, size_t cap) {
     b.count = 0;
     b.mask = 0;
     b.data = nullptr;
-    int fd = open(path, O_RDONLY);
+    // Without O_NONBLOCK a FIFO would wait here for a writer; it is refused
+    // below like every other file that is not a regular one.
+    int fd = open(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         refuse(why, cap, "cannot open %s: %s", path, strerror(errno));
         return -1;

@@ -1,8 +1,9 @@
 // The UCI interpreter fed arbitrary lines, as a front end or a user at a
 // terminal could send them.  The harness only keeps the run bounded: searches
 // stop at the node cap, `quit` lines are dropped, Hash sizes stay small, no
-// personality file is loaded (it could name /dev/zero), and a trailing `stop`
-// ends a ponder search that is still waiting when the input runs out.
+// personality file is loaded and no book file named (either could name any
+// file on the machine), and a trailing `stop` ends a ponder search that is
+// still waiting when the input runs out.
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,7 @@ size_t add_line(char* line, char* out, size_t len) {
     uint32_t h = shell::command_hash(word);
     if (h == shell::command_hash("quit")) return len;
     if (contains_nocase(line, "personalityfile")) return len;
+    if (contains_nocase(line, "bookfile")) return len;
     if (h == shell::command_hash("setoption")) {
         // Any number big enough to be a large table becomes a small one.
         char* p = line;

@@ -203,11 +203,13 @@ TEST_F(BookPlay, UnusableBookFilesAreReportedAndBookPlayWaitsForAGoodOne) {
         {"not a book", dir.file("text.book"), 64, 'x', "malformed"},
         {"no searched position", no_searched, 0, 0, "no searched position"},
         {"a directory", dir.path, 0, 0, "not a regular file"},
+        {"a FIFO, which would wait for a writer", dir.file("fifo.book"), 0, 0,
+         "not a regular file"},
     };
+    ASSERT_EQ(mkfifo(dir.file("fifo.book").c_str(), 0600), 0);
     run("setoption name OwnBook value true\n");
     for (const auto& c : cases) {
-        if (c.path.find("/none.book") == std::string::npos && c.path != no_searched &&
-            c.path != dir.path)
+        if (!book_test::exists(c.path) && c.path.find("/none.book") == std::string::npos)
             write_bytes(c.path, c.bytes, c.byte);
         // Read at the next isready; the engine carries on, OwnBook stays on.
         std::string out =
