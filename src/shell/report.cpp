@@ -76,15 +76,6 @@ void print_answer(const search::SearchResult& r, bool quiet) {
 }
 
 void print_book_answer(const board::Move* line, int value, double time) {
-    const board::Move pv[2] = {line[0], 0};
-    search::SearchReport r{};
-    r.completed = true;
-    r.depth = 1;
-    r.seldepth = 1;
-    r.score = value;
-    r.time = time;
-    r.pv = pv;
-    print_report(r);
     char score[16];
     search::score_text(value, score);
     char move[8];
@@ -93,9 +84,12 @@ void print_book_answer(const board::Move* line, int value, double time) {
     board::pv_to_text(line, book_line);
     size_t len = strlen(book_line);
     if (len > 0) book_line[len - 1] = '\0'; // the space after the last move
-    char text[sizeof book_line + 80];
-    snprintf(text, sizeof text, "info string book move %s score %s book line %s\n", move, score,
-             book_line);
+    // No search ran: depth 1 and no nodes, the score right after the depth.
+    char text[2 * sizeof book_line];
+    int n = snprintf(text, sizeof text, "info depth 1 score %s time %d nodes 0 pv %s\n", score,
+                     int(time * 1000), move);
+    snprintf(text + n, sizeof text - size_t(n), "info string book move %s score %s book line %s\n",
+             move, score, book_line);
     fputs(text, stdout);
     fflush(stdout);
     core::log_write("%s", text);

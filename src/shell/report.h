@@ -16,7 +16,7 @@ void log_search_start(const board::Position& root);
 // "bestmove M [ponder P]" on standard output (unless quiet) and in the log.
 void print_answer(const search::SearchResult& r, bool quiet);
 // The answer of a book position from its book move: an info line of depth 1
-// with the move and its value, an info string that names it a book move with
+// with the move and its value (no nodes), an info string that names it a book move with
 // its book line, and bestmove (pondering on the book's reply when it has one).
 // line: the move, then the book line it starts (zero-terminated); time: seconds
 // since the go.

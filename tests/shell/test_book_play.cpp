@@ -120,16 +120,15 @@ TEST_F(BookPlay, BookPositionsAreAnsweredAtOnceWithTheReportsFirstMove) {
         const char* moves;
         const char* answer; // the info lines and bestmove; "" when searched
     } cases[] = {
-        {"", "info depth 1 seldepth 1 time \\d+ nodes 0 score cp 15 nps 0 hashfull 0 pv g1f3 \n"
+        {"", "info depth 1 score cp 15 time \\d+ nodes 0 pv g1f3\n"
              "info string book move g1f3 score cp 15 book line g1f3\n"
              "bestmove g1f3\n"},
-        {"e2e4", "info depth 1 seldepth 1 time \\d+ nodes 0 score cp 40 nps 0 hashfull 0 pv e7e5 \n"
+        {"e2e4", "info depth 1 score cp 40 time \\d+ nodes 0 pv e7e5\n"
                  "info string book move e7e5 score cp 40 book line e7e5 g1f3\n"
                  "bestmove e7e5 ponder g1f3\n"},
-        {"e2e4 e7e5",
-         "info depth 1 seldepth 1 time \\d+ nodes 0 score cp -40 nps 0 hashfull 0 pv g1f3 \n"
-         "info string book move g1f3 score cp -40 book line g1f3\n"
-         "bestmove g1f3\n"},
+        {"e2e4 e7e5", "info depth 1 score cp -40 time \\d+ nodes 0 pv g1f3\n"
+                      "info string book move g1f3 score cp -40 book line g1f3\n"
+                      "bestmove g1f3\n"},
         {"e2e4 e7e5 g1f3", ""}, // in the book, but with no searched move
         {"d2d4", ""},           // searched itself, no searched reply
         {"a2a3", ""},           // outside the book
