@@ -138,7 +138,14 @@ TablesOpened open_tables(const char* path) {
         }
         start = end + 1;
     }
-    if (out.files == 0 || !tb_init(path)) return out;
+    if (out.files == 0) return out;
+    // The tables open in the library stay valid: the same path is not read again.
+    static std::string library_path;
+    if (all != library_path) {
+        library_path.clear();
+        if (!tb_init(path)) return out;
+        library_path = all;
+    }
     out.largest = int(TB_LARGEST);
     tables.largest = out.largest;
     return out;
