@@ -75,6 +75,9 @@ TEST_F(Uci, IdentifiesWithTheDefaultHashSize) {
                               "option name Threads type spin default 1 min 1 max 256\n"
                               "option name MultiPV type spin default 1 min 1 max 256\n"
                               "option name Clear Hash type button\n"
+                              "option name SyzygyPath type string default <empty>\n"
+                              "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"
+                              "option name Syzygy50MoveRule type check default true\n"
                               "uciok\n";
     EXPECT_EQ(run("uci\n"), block);
     EXPECT_EQ(run("setoption name Hash value 2\nuci\n"), "info string Hash set to 2 MB\n" + block);
