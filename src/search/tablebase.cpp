@@ -114,6 +114,42 @@ bool repeated_since_zeroing(const board::Position& root) {
     return false;
 }
 
+// A won root keeps only the winning moves with the shortest DTZ.  The ranking
+// above gives every win that the clock leaves room for the same rank, so a
+// search free to choose among them can spend the fifty moves without progress
+// and meet the rule on the last ply, where a DTZ one ply short of the truth
+// costs the win; the shortest DTZ always leaves the room the tables promise.
+// out keeps its moves when the distances cannot be had.
+void keep_fastest_wins(const board::Position& root, const Boards& b, const board::Move* legal,
+                       int n, RootTableMoves& out) {
+    static unsigned results[TB_MAX_MOVES]; // the main worker only, like the ranking
+    unsigned r = tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
+                               b.pawns, unsigned(root.halfmove), 0, b.ep, b.white_to_move, results);
+    if (r == TB_RESULT_FAILED) return;
+    int best = -1, count = 0;
+    board::Move fastest[256];
+    for (int i = 0; i < TB_MAX_MOVES && results[i] != TB_RESULT_FAILED; i++) {
+        out.probes++;
+        unsigned wdl = TB_GET_WDL(results[i]);
+        if (wdl != TB_WIN && (tables.rule50 || wdl != TB_CURSED_WIN)) continue;
+        TbMove tm = TbMove(TB_GET_FROM(results[i]) << 6 | TB_GET_TO(results[i]) |
+                           TB_GET_PROMOTES(results[i]) << 12);
+        board::Move m = engine_move(tm, legal, n);
+        bool kept = false;
+        for (int k = 0; k < out.count; k++) kept |= out.moves[k] == m;
+        if (!m || !kept) continue;
+        int dtz = int(TB_GET_DTZ(results[i]));
+        if (best < 0 || dtz < best) {
+            best = dtz;
+            count = 0;
+        }
+        if (dtz == best) fastest[count++] = m;
+    }
+    if (count == 0) return;
+    out.count = count;
+    for (int i = 0; i < count; i++) out.moves[i] = fastest[i];
+}
+
 } // namespace
 
 TablesOpened open_tables(const char* path) {
@@ -238,6 +274,7 @@ bool probe_root(const board::Position& root, const board::Move* allowed, int all
             out.count < 256)
             out.moves[out.count++] = codes[i];
     out.score = outcome_score(best);
+    if (outcome_score(best) > 0) keep_fastest_wins(root, b, legal, n, out);
     return true;
 }
 

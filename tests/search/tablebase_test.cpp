@@ -79,14 +79,15 @@ TEST_F(TablebaseTest, RootKeepsTheMovesOfTheBestOutcome) {
         std::string kept;
     };
     const Case cases[] = {
-        // Every rook move wins (DTZ 29, no move hangs the rook).
-        {"8/8/3k4/8/8/8/8/KR6 w - - 0 1", true, search::TABLE_WIN, all_rook_moves},
-        // Seventy plies on the clock: only the moves that reach the next zeroing
-        // move within the fifty moves still win.
+        // Every rook move wins (no move hangs the rook); a win keeps the moves
+        // of the shortest DTZ (29 plies), and so does a win with seventy plies
+        // on the clock, where the other moves no longer win in time.
+        {"8/8/3k4/8/8/8/8/KR6 w - - 0 1", true, search::TABLE_WIN, "a1b2 b1e1"},
         {"8/8/3k4/8/8/8/8/KR6 w - - 70 1", true, search::TABLE_WIN, "a1b2 b1e1"},
-        // Ninety plies: a cursed win, a draw under the rule, a win without it.
+        // Ninety plies: a cursed win, a draw under the rule (every move keeps
+        // it), a win without the rule.
         {"8/8/3k4/8/8/8/8/KR6 w - - 90 1", true, 0, all_rook_moves},
-        {"8/8/3k4/8/8/8/8/KR6 w - - 90 1", false, search::TABLE_WIN, all_rook_moves},
+        {"8/8/3k4/8/8/8/8/KR6 w - - 90 1", false, search::TABLE_WIN, "a1b2 b1e1"},
         // Lost whatever the king does.
         {"8/8/3k4/8/8/8/8/KR6 b - - 0 1", true, -search::TABLE_WIN,
          "d6c5 d6c6 d6c7 d6d5 d6d7 d6e5 d6e6 d6e7"},
