@@ -10,6 +10,7 @@
 #include "search/noderules.h"
 #include "search/root.h"
 #include "search/signals.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
 namespace search {
@@ -24,6 +25,7 @@ inline double clock_now() {
 
 int node_poll(Worker& w) {
     w.published_nodes.store(w.nodes, std::memory_order_relaxed);
+    w.published_tbhits.store(w.tbhits, std::memory_order_relaxed);
     // A helper answers to its main worker only: no clock, no front end.
     if (w.stop != &signals.stop) return aborted(w) ? 1 : 0;
     if (w.helper_count && w.node_limit && total_nodes(w) >= w.node_limit) {
@@ -57,6 +59,8 @@ void score_text(int score, char* out) {
 void begin_search(Worker& w, board::Position& root) {
     w.nodes = 0;
     w.published_nodes.store(0, std::memory_order_relaxed);
+    w.tbhits = 0;
+    w.published_tbhits.store(0, std::memory_order_relaxed);
     w.seldepth = 0;
     clear_killers(w.killers);
     root.psq = eval::compute_psq(root);
@@ -85,6 +89,17 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     w.start_time = clock_now();
     board::Position& root = set_root(w, given_root);
     begin_search(w, root);
+    // The root probe comes before the helpers start: they search the same moves.
+    w.root_in_tables = false;
+    w.table_move_count = 0;
+    RootTableMoves kept;
+    if (tables.largest && probe_root(root, limits.searchmoves, limits.searchmoves_count, kept)) {
+        w.root_in_tables = true;
+        w.root_table_score = kept.score;
+        w.table_move_count = kept.count;
+        for (int i = 0; i < kept.count; i++) w.table_moves[i] = kept.moves[i];
+        w.tbhits += uint64_t(kept.probes);
+    }
     if (w.start_gate) w.start_gate->store(1, std::memory_order_release);
     w.node_limit = limits.nodes;
     w.limits = &limits;
@@ -100,7 +115,19 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     board::Move pv[PV_LENGTH] = {0};
     bool time_up = false;
 
-    for (int it = 1, depth = 3;; it++, depth += 2) {
+    // One move keeps the table's outcome: under a clock it is the answer, shown
+    // as a line of the first iteration.
+    const bool at_once = w.root_in_tables && w.table_move_count == 1 && limits.table_move_at_once;
+    if (at_once) {
+        pv[0] = w.table_moves[0];
+        pv[1] = 0;
+        report_line(w, true, 1, w.root_table_score, pv);
+        out.score = w.root_table_score;
+        out.depth = 1;
+        board::copy_line(out.pv, pv);
+    }
+
+    for (int it = 1, depth = 3; !at_once; it++, depth += 2) {
         int score = candidates
                         ? candidate_root_search(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE,
                                                 out.candidates, limits.candidate_margin)

@@ -20,6 +20,9 @@ struct SearchLimits {
     uint64_t iteration_nodes = 0; // no new iteration once this many nodes are searched (0: none)
     int candidate_margin = -1;    // >= 0: collect the root moves within this margin (book builder)
     int multipv = 1;              // principal lines to find and report
+    // A root in the endgame tables with only one move that keeps its outcome
+    // may be answered with that move at once (a search under a clock).
+    bool table_move_at_once = false;
     // Root moves to search (none: all); each is a legal move of the root.
     int searchmoves_count = 0;
     board::Move searchmoves[256];
@@ -34,6 +37,7 @@ struct SearchReport {
     int score;
     double time; // seconds since the start
     uint64_t nodes;
+    uint64_t tbhits;       // endgame-table probes
     const board::Move* pv; // zero-terminated
     int multipv;           // 0: the only line; else its place among several
     int seldepth;          // deepest ply reached

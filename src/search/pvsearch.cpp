@@ -10,6 +10,7 @@
 #include "gen/threats.h"
 #include "search/noderules.h"
 #include "search/qsearch.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 #include "search/zwsearch.h"
 
@@ -37,6 +38,16 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
     if (auto e = tt_probe(tt, p.key)) {
         hash_move = e->move;
         hash_score = e->score;
+    }
+    if (tables.largest && table_node(p, depth)) {
+        int s, flags;
+        if (probe_wdl(p, ply, s, flags)) {
+            w.tbhits++;
+            if (flags == 3 || (flags == 2 && s >= beta) || (flags == 1 && s <= alpha)) {
+                tt_store(tt, p.key, depth, score_to_tt(s, ply), flags, 0);
+                return s;
+            }
+        }
     }
     // The value itself is not needed here; the call fills the evaluation caches
     // for the children's decisions.

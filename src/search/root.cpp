@@ -34,13 +34,22 @@ bool searched_move(const Worker& w, board::Move m) {
     return false;
 }
 
+// Does m keep the outcome the endgame tables give the root (every move does
+// when the root is not in them)?
+bool keeps_table_outcome(const Worker& w, board::Move m) {
+    if (w.table_move_count == 0) return true;
+    for (int i = 0; i < w.table_move_count; i++)
+        if (w.table_moves[i] == m) return true;
+    return false;
+}
+
 void build_root_list(Worker& w, const board::Position& root) {
     w.root_count = 0;
     gen::MoveGen g;
     gen::gen_init(root, g, gen::GEN_FULL, 0, 0, 0, &w.history);
     board::Position child;
     for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
-        if (!searched_move(w, m)) continue;
+        if (!searched_move(w, m) || !keeps_table_outcome(w, m)) continue;
         board::make_move(root, child, m);
         if (board::in_check(child, root.ctm & 1)) continue;
         if (w.root_count < 256) w.root_list[w.root_count++] = RootMove{m, 0, {}};
@@ -57,6 +66,7 @@ void report_current_move(Worker& w, int plies, board::Move m, int number) {
     r.depth = plies;
     r.time = t;
     r.nodes = total_nodes(w);
+    r.tbhits = total_tbhits(w);
     r.currmove = m;
     r.currmovenumber = number;
     w.reporter->info(w.reporter->context, r);
@@ -239,7 +249,10 @@ void report_line(Worker& w, bool completed, int depth, int score, const board::M
     SearchReport r = {};
     r.completed = completed;
     r.depth = depth;
-    r.score = score;
+    // A root in the tables shows their result unless the line proves a mate.
+    const bool mate = score > MATE_SHOWN || score < -MATE_SHOWN;
+    r.score = w.root_in_tables && !mate ? w.root_table_score : score;
+    r.tbhits = total_tbhits(w);
     r.time = t < 0 ? 0 : t;
     r.nodes = total_nodes(w);
     r.pv = pv;

@@ -17,10 +17,17 @@ constexpr int LAST_ITERATION = 100;
 // A helper's iterative deepening: silent, no clock, its own root list.  Odd
 // helpers skip every other iteration, so that at any moment some threads are
 // a ply deeper than the main worker and fill the table ahead of it.
-void helper_search(Worker* w, const board::Position* given_root, const SearchLimits* main_limits,
-                   int index, const std::atomic<int>* pool_started) {
+void helper_search(Worker* w, const Worker* main, const board::Position* given_root,
+                   const SearchLimits* main_limits, int index,
+                   const std::atomic<int>* pool_started) {
     while (!pool_started->load(std::memory_order_acquire)) std::this_thread::yield();
     SearchLimits limits = *main_limits;
+    // The root moves the endgame tables keep, as the main worker found them
+    // before it opened the gate.  Helpers never probe the root themselves.
+    w->root_in_tables = main->root_in_tables;
+    w->root_table_score = main->root_table_score;
+    w->table_move_count = main->table_move_count;
+    for (int i = 0; i < main->table_move_count; i++) w->table_moves[i] = main->table_moves[i];
     limits.multipv = 1;
     limits.nodes = 0;
     board::Position& root = set_root(*w, *given_root);
@@ -39,6 +46,7 @@ void helper_search(Worker* w, const board::Position* given_root, const SearchLim
         if (mate_settled(score, it)) break;
     }
     w->published_nodes.store(w->nodes, std::memory_order_relaxed);
+    w->published_tbhits.store(w->tbhits, std::memory_order_relaxed);
     w->limits = nullptr;
 }
 
@@ -69,7 +77,7 @@ void think_parallel(Worker& main, HelperPool& pool, const board::Position& root,
     std::vector<std::thread> threads;
     threads.reserve(n);
     for (int i = 0; i < n; i++)
-        threads.emplace_back(helper_search, helpers[i], &root, &limits, i, &pool.started);
+        threads.emplace_back(helper_search, helpers[i], &main, &root, &limits, i, &pool.started);
     main.helpers = helpers;
     main.helper_count = n;
     main.start_gate = &pool.started;

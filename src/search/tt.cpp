@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "search/tablebase.h"
 
 namespace search {
 
@@ -13,7 +14,9 @@ HashTable tt = {0, 0, 0, nullptr};
 
 namespace {
 
-constexpr int MATE_BOUND = 31799;  // scores beyond this carry a mate distance
+// Scores beyond this carry a distance from the node: the mate scores and the
+// endgame tables' wins and losses.
+constexpr int DISTANCE_BOUND = TABLE_BOUND;
 constexpr int STORE_LIMIT = 32500; // converted scores beyond this are never stored
 
 inline HashSlot* bucket_of(const HashTable& t, uint64_t key) {
@@ -166,14 +169,14 @@ HashEntry tt_entry_at(const HashTable& t, size_t slot) {
 }
 
 int score_to_tt(int score, int ply) {
-    if (score > MATE_BOUND) return score + ply;
-    if (score < -MATE_BOUND) return score - ply;
+    if (score > DISTANCE_BOUND) return score + ply;
+    if (score < -DISTANCE_BOUND) return score - ply;
     return score;
 }
 
 int score_from_tt(int score, int ply) {
-    if (score > MATE_BOUND) return score - ply;
-    if (score < -MATE_BOUND) return score + ply;
+    if (score > DISTANCE_BOUND) return score - ply;
+    if (score < -DISTANCE_BOUND) return score + ply;
     return score;
 }
 

@@ -19,6 +19,13 @@ uint64_t total_nodes(const Worker& w) {
     return n;
 }
 
+uint64_t total_tbhits(const Worker& w) {
+    uint64_t n = w.tbhits;
+    for (int i = 0; i < w.helper_count; i++)
+        n += w.helpers[i]->published_tbhits.load(std::memory_order_relaxed);
+    return n;
+}
+
 board::Position& set_root(Worker& w, const board::Position& root) {
     const board::Position* chain[MAX_GAME];
     int n = 0;

@@ -40,6 +40,9 @@ struct Worker {
     // wait for it before they touch the table.
     std::atomic<int>* start_gate;
     int seldepth; // deepest ply this search reached
+    // Endgame-table probes of this search, and as the other threads may read them.
+    uint64_t tbhits;
+    std::atomic<uint64_t> published_tbhits;
 
     // Move ordering.
     Killers killers;
@@ -49,6 +52,13 @@ struct Worker {
     // The root and its iterations.
     RootMove root_list[256];
     int root_count;
+    // A root in the endgame tables: only the moves that keep its outcome are
+    // searched (table_move_count of them; 0: no such restriction), and the
+    // lines shown carry the table's score unless they prove a mate.
+    bool root_in_tables;
+    int root_table_score;
+    int table_move_count;
+    board::Move table_moves[256];
     board::Move easy_move;
     int best_changes;
     double start_time; // on the settings' clock
@@ -74,6 +84,10 @@ std::unique_ptr<Worker> make_worker();
 
 // The nodes of w's search and of its helpers, as far as they have published them.
 uint64_t total_nodes(const Worker& w);
+
+// The table probes of w's search and of its helpers, as far as they have
+// published them.
+uint64_t total_tbhits(const Worker& w);
 
 // Copies root and the records before it (its prev chain) into w; returns w's root.
 board::Position& set_root(Worker& w, const board::Position& root);

@@ -10,6 +10,7 @@
 #include "gen/threats.h"
 #include "search/noderules.h"
 #include "search/qsearch.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
 namespace search {
@@ -43,6 +44,16 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
                     return score_from_tt(e->score, ply);
             } else {
                 hash_move = e->move;
+            }
+        }
+    }
+    if (tables.largest && !excluded && table_node(p, depth)) {
+        int s, flags;
+        if (probe_wdl(p, ply, s, flags)) {
+            w.tbhits++;
+            if (flags == 3 || (flags == 2 && s >= beta) || (flags == 1 && s < beta)) {
+                tt_store(tt, p.key, depth, score_to_tt(s, ply), flags, 0);
+                return s;
             }
         }
     }

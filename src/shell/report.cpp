@@ -6,6 +6,7 @@
 #include "board/move.h"
 #include "core/log.h"
 #include "search/driver.h"
+#include "search/tablebase.h"
 
 namespace shell {
 
@@ -38,10 +39,15 @@ void print_report(const search::SearchReport& r) {
     char text[sizeof line + 160];
     char place[24] = "";
     if (r.multipv > 0) snprintf(place, sizeof place, " multipv %d", r.multipv);
-    snprintf(text, sizeof text,
-             "info depth %d seldepth %d%s time %d nodes %llu score %s nps %llu hashfull %d pv %s\n",
-             r.depth, r.seldepth, place, int(r.time * 1000), (unsigned long long)r.nodes, score,
-             (unsigned long long)(double(r.nodes) / rate_time), r.hashfull, line);
+    // The table probes are told while tables are open.
+    char probes[32] = "";
+    if (search::tables.largest > 0)
+        snprintf(probes, sizeof probes, " tbhits %llu", (unsigned long long)r.tbhits);
+    snprintf(
+        text, sizeof text,
+        "info depth %d seldepth %d%s time %d nodes %llu score %s nps %llu hashfull %d%s pv %s\n",
+        r.depth, r.seldepth, place, int(r.time * 1000), (unsigned long long)r.nodes, score,
+        (unsigned long long)(double(r.nodes) / rate_time), r.hashfull, probes, line);
     fputs(text, stdout);
     fflush(stdout);
     if (r.completed)

@@ -24,6 +24,7 @@
 #include "eval/params.h"
 #include "gen/movetext.h"
 #include "search/signals.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 #include "shell/book_play.h"
 #include "shell/input.h"
@@ -58,6 +59,16 @@ int has_pending_hash = 0;
 int pending_hash = 0; // megabytes
 int pending_personality = 0;
 char pending_personality_path[968];
+// The endgame-table options: the searches read them, so a running one keeps
+// those it started with.
+int pending_tables = 0;
+char pending_tables_path[968];
+int has_pending_probe_depth = 0;
+int pending_probe_depth = 1;
+int has_pending_rule50 = 0;
+bool pending_rule50 = true;
+char tables_path[968] = "";
+constexpr int MAX_PROBE_DEPTH = 100;
 
 constexpr int MAX_WORDS = 4095;
 constexpr int DEFAULT_HASH_MB = 32;
@@ -157,6 +168,9 @@ void cmd_uci() {
     reply("option name OwnBook type check default false\n");
     reply("option name BookFile type string default %s\n", default_book_file);
     reply("option name BookVariety type spin default 0 min 0 max %d\n", MAX_BOOK_VARIETY);
+    reply("option name SyzygyPath type string default <empty>\n");
+    reply("option name SyzygyProbeDepth type spin default 1 min 1 max %d\n", MAX_PROBE_DEPTH);
+    reply("option name Syzygy50MoveRule type check default true\n");
     reply("uciok\n");
 }
 
@@ -311,6 +325,35 @@ void set_personality(const char* path) {
           personality_fault(path));
 }
 
+// Opens the tables of path (folders separated by ':') and tells what was found.
+void set_tables_path(const char* path) {
+    if (strcasecmp(path, "<empty>") == 0) path = "";
+    snprintf(tables_path, sizeof tables_path, "%s", path);
+    search::TablesOpened t = search::open_tables(tables_path);
+    if (!tables_path[0]) {
+        reply("info string SyzygyPath empty: no endgame tables\n");
+    } else if (t.largest > 0) {
+        reply("info string SyzygyPath %s: %d table files found, largest %d men\n", tables_path,
+              t.files, t.largest);
+    } else if (t.missing > 0 && t.files == 0) {
+        reply("info string SyzygyPath %s: no such folder, no tables found: probing off\n",
+              tables_path);
+    } else {
+        reply("info string SyzygyPath %s: no tables found: probing off\n", tables_path);
+    }
+    core::log_write("SyzygyPath %s: %d files, largest %d\n", tables_path, t.files, t.largest);
+}
+
+void set_probe_depth(int depth) {
+    search::tables.probe_depth = std::clamp(depth, 1, MAX_PROBE_DEPTH);
+    reply("info string SyzygyProbeDepth %d\n", search::tables.probe_depth);
+}
+
+void set_rule50(bool on) {
+    search::tables.rule50 = on;
+    reply("info string Syzygy50MoveRule %s\n", on ? "true" : "false");
+}
+
 void set_threads_now(int count) {
     set_threads(count);
     reply("info string Threads %d\n", count);
@@ -416,6 +459,32 @@ void cmd_setoption(char** words, int n) {
     } else if (strcmp(option, "bookvariety") == 0) {
         set_book_variety(core::read_int(lowered));
         reply("info string BookVariety %d cp\n", book_variety());
+    } else if (strcmp(option, "syzygypath") == 0) {
+        // Opening tables under a running search would pull them from under its probes.
+        if (searching) {
+            pending_tables = 1;
+            snprintf(pending_tables_path, sizeof pending_tables_path, "%s", given);
+            reply("info string SyzygyPath will be set when the search has answered\n");
+        } else {
+            set_tables_path(given);
+        }
+    } else if (strcmp(option, "syzygyprobedepth") == 0) {
+        if (searching) {
+            has_pending_probe_depth = 1;
+            pending_probe_depth = core::read_int(lowered);
+            reply("info string SyzygyProbeDepth will be set when the search has answered\n");
+        } else {
+            set_probe_depth(core::read_int(lowered));
+        }
+    } else if (strcmp(option, "syzygy50moverule") == 0) {
+        bool on = strcmp(lowered, "false") != 0;
+        if (searching) {
+            has_pending_rule50 = 1;
+            pending_rule50 = on;
+            reply("info string Syzygy50MoveRule will be set when the search has answered\n");
+        } else {
+            set_rule50(on);
+        }
     } else {
         reply("info string %s not recognized\n", option);
         core::log_write("option %s (value %s) not understood.\n", option, lowered);
@@ -474,6 +543,10 @@ void cmd_go(char** words, int n) {
     limits.nodes = g.nodes;
     if (node_cap && (limits.nodes == 0 || node_cap < limits.nodes)) limits.nodes = node_cap;
     limits.multipv = multipv_option;
+    // Only a search under a clock (or a move time) may answer with the one move
+    // that keeps a table outcome without searching.
+    limits.table_move_at_once =
+        !limits.infinite && !limits.ponder && g.depth <= 0 && g.nodes == 0 && g.mate == 0;
     read_searchmoves(words, g, limits);
     search::reset_signals(limits.ponder);
     start_search(game[game_ply], limits);
@@ -609,6 +682,12 @@ void apply_deferred_options() {
     pending_new_game = pending_clear = 0;
     if (pending_personality) set_personality(pending_personality_path);
     pending_personality = 0;
+    if (pending_tables) set_tables_path(pending_tables_path);
+    pending_tables = 0;
+    if (has_pending_probe_depth) set_probe_depth(pending_probe_depth);
+    has_pending_probe_depth = 0;
+    if (has_pending_rule50) set_rule50(pending_rule50);
+    has_pending_rule50 = 0;
 }
 
 void uci_execute(char* line) {

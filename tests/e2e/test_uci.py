@@ -34,6 +34,9 @@ UCI_BLOCK = [
     "option name OwnBook type check default false",
     "option name BookFile type string default orlo.book",
     "option name BookVariety type spin default 0 min 0 max 1000",
+    "option name SyzygyPath type string default <empty>",
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+    "option name Syzygy50MoveRule type check default true",
     "uciok",
 ]
 

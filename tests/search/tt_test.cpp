@@ -2,6 +2,7 @@
 // move kept by stores without one, and the mate-distance conversion.
 #include <cstdio>
 
+#include "search/tablebase.h"
 #include "search/tt.h"
 #include "search_fixture.h"
 
@@ -149,8 +150,20 @@ TEST(MateConversion, NodeRelativeAndBack) {
         int score, ply, to_tt;
     };
     const Case cases[] = {
-        {31999, 1, 32000}, {-31999, 1, -32000}, {31799, 7, 31799}, {-31799, 7, -31799},
-        {31800, 3, 31803}, {-31800, 3, -31803}, {150, 9, 150},     {0, 40, 0},
+        {31999, 1, 32000},
+        {-31999, 1, -32000},
+        {31799, 7, 31806},
+        {-31799, 7, -31806},
+        {31800, 3, 31803},
+        {-31800, 3, -31803},
+        {150, 9, 150},
+        {0, 40, 0},
+        // The endgame tables' wins and losses carry their distance like mates;
+        // scores at or below their band are left alone.
+        {search::TABLE_WIN - 4, 3, search::TABLE_WIN - 1},
+        {-search::TABLE_WIN + 4, 3, -search::TABLE_WIN + 1},
+        {search::TABLE_BOUND, 5, search::TABLE_BOUND},
+        {search::TABLE_BOUND + 1, 5, search::TABLE_BOUND + 6},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(search::score_to_tt(c.score, c.ply), c.to_tt) << c.score << " at " << c.ply;

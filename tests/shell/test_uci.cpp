@@ -78,6 +78,9 @@ TEST_F(Uci, IdentifiesWithTheDefaultHashSize) {
                               "option name OwnBook type check default false\n"
                               "option name BookFile type string default orlo.book\n"
                               "option name BookVariety type spin default 0 min 0 max 1000\n"
+                              "option name SyzygyPath type string default <empty>\n"
+                              "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"
+                              "option name Syzygy50MoveRule type check default true\n"
                               "uciok\n";
     EXPECT_EQ(run("uci\n"), block);
     EXPECT_EQ(run("setoption name Hash value 2\nuci\n"), "info string Hash set to 2 MB\n" + block);
