@@ -3,7 +3,7 @@
 # runs every test against that build, `make install` installs it.
 #
 # The release build is optimised for the machine it is built on, with
-# link-time and profile-guided optimisation:
+# position-dependent code and link-time and profile-guided optimisation:
 #   ARCH=native      instruction set (-march); ARCH=x86-64 is a portable build
 #                    for any x86-64 with POPCNT and BMI1, ARCH=x86-64-v3 one for
 #                    machines with AVX2; any other -march value works as well
@@ -42,7 +42,7 @@ configure:
 	  else echo "*** no profile could be made (see above): building without one (PGO=0 skips the attempt)"; fi; \
 	fi; \
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DORLO_TESTS=$(TESTS) \
-	  -DORLO_ARCH=$(ARCH) -DORLO_LTO=$(LTO_FLAG) -DORLO_LTO_JOBS=$(JOBS) \
+	  -DORLO_ARCH=$(ARCH) -DORLO_NO_PIE=ON -DORLO_LTO=$(LTO_FLAG) -DORLO_LTO_JOBS=$(JOBS) \
 	  -DORLO_PGO=$$pgo -DORLO_PGO_DIR=$$( [ -n "$$pgo" ] && echo $(PROFILE) ) >/dev/null
 
 # The instrumented orlo-tools and its training: the bench and perft 5 from the
@@ -50,7 +50,8 @@ configure:
 # profile is retaken whenever the instrumented binary is newer than it.
 profile:
 	cmake -S . -B $(PGO_TREE) -DCMAKE_BUILD_TYPE=Release -DORLO_TESTS=OFF \
-	  -DORLO_ARCH=$(ARCH) -DORLO_LTO=OFF -DORLO_PGO=generate -DORLO_PGO_DIR=$(PROFILE) >/dev/null
+	  -DORLO_ARCH=$(ARCH) -DORLO_NO_PIE=ON -DORLO_LTO=OFF -DORLO_PGO=generate -DORLO_PGO_DIR=$(PROFILE) \
+	  >/dev/null
 	cmake --build $(PGO_TREE) -j $(JOBS) --target orlo-tools
 	@if [ ! -f $(PROFILE)/trained ] || [ $(PGO_TREE)/orlo-tools -nt $(PROFILE)/trained ]; then \
 	  echo "training the instrumented build: orlo-tools bench, orlo-tools perft 5"; \
