@@ -35,7 +35,7 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     # Hardware population count and bit scan, on every x86-64 machine from 2013
     # on; tzcnt runs as bsf on older ones, which gives the same answer for the
     # non-zero words it is used on.
-    set(ORLO_ARCH_FLAGS -mpopcnt -mbmi)
+    set(ORLO_ARCH_FLAGS -march=x86-64 -mpopcnt -mbmi)
   else()
     set(ORLO_ARCH_FLAGS -march=${ORLO_ARCH})
   endif()
