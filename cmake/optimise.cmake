@@ -85,8 +85,11 @@ if(ORLO_PGO STREQUAL "generate" OR ORLO_PGO STREQUAL "use")
     # What the training never ran (the UCI front end, the helper threads'
     # loop, time control) is compiled as without a profile rather than for
     # size; files it never reached have no profile at all, which is no warning.
+    # `make` retrains after every change; a file changed since the training
+    # and rebuilt by `cmake --build` alone is compiled without its outdated
+    # profile (a correct, less optimised object) instead of failing the build.
     set(ORLO_OPT_COMPILE -fprofile-use=${ORLO_PGO_DIR} -fprofile-partial-training
-                         -Wno-missing-profile ${prefix})
+                         -Wno-missing-profile -Wno-coverage-mismatch ${prefix})
     set(ORLO_PGO_STAMP ${ORLO_PGO_DIR}/trained)
   endif()
 elseif(NOT ORLO_PGO STREQUAL "")
