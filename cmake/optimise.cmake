@@ -32,9 +32,8 @@ add_compile_options(-ffp-contract=off)
 set(ORLO_ARCH_FLAGS)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   if(ORLO_ARCH STREQUAL "x86-64")
-    # Hardware population count and bit scan, on every x86-64 machine from 2013
-    # on; tzcnt runs as bsf on older ones, which gives the same answer for the
-    # non-zero words it is used on.
+    # Hardware population count and bit manipulation (BMI1), on every x86-64
+    # machine from 2013 on; x86-64-v2 is the choice for older ones.
     set(ORLO_ARCH_FLAGS -march=x86-64 -mpopcnt -mbmi)
   else()
     set(ORLO_ARCH_FLAGS -march=${ORLO_ARCH})
