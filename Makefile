@@ -1,21 +1,76 @@
 # Thin wrapper over CMake.  `make` builds the release binaries build/orlo and
-# build/orlo-tools, `make run` starts the engine, `make test` runs every test.
+# build/orlo-tools (and the tests), `make run` starts the engine, `make test`
+# runs every test against that build, `make install` installs it.
+#
+# The release build is optimised for the machine it is built on, with
+# position-dependent code and link-time and profile-guided optimisation:
+#   ARCH=native      instruction set (-march); ARCH=x86-64 is a portable build
+#                    for any x86-64 with POPCNT and BMI1, ARCH=x86-64-v3 one for
+#                    machines with AVX2; any other -march value works as well
+#   PGO=1            profile-guided: an instrumented orlo-tools is built in
+#                    BUILD/pgo and trained on the bench and a perft first;
+#                    PGO=0 skips that (an optimised build without a profile)
+#   LTO=1            link-time optimisation of orlo and orlo-tools; LTO=0 off
+#   TESTS=ON         build the tests as well; TESTS=OFF only the two programs
+# A changed source is rebuilt in the instrumented tree, which is then trained
+# afresh, and the new profile recompiles every object of the release tree, so
+# binaries never mix profiles.  When the instrumented build or its training
+# fails (a compiler without profiling support, say), the release build goes on
+# without a profile and says so.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+ARCH ?= native
+PGO ?= 1
+LTO ?= 1
+TESTS ?= ON
+PREFIX ?= /usr/local
 
-.PHONY: all configure run test test-sanitize test-tsan fuzz format clean
+PGO_TREE = $(BUILD)/pgo
+PROFILE = $(abspath $(PGO_TREE))/profile
+LTO_FLAG = $(if $(filter 1 ON on yes,$(LTO)),ON,OFF)
+
+.PHONY: all configure profile run test install test-sanitize test-tsan fuzz format clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Configures the release tree, with the profile when one could be made.
 configure:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@pgo=; \
+	if [ "$(PGO)" = 1 ]; then \
+	  if $(MAKE) --no-print-directory profile; then pgo=use; \
+	  else echo "*** no profile could be made (see above): building without one (PGO=0 skips the attempt)"; fi; \
+	fi; \
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DORLO_TESTS=$(TESTS) \
+	  -DORLO_ARCH=$(ARCH) -DORLO_NO_PIE=ON -DORLO_LTO=$(LTO_FLAG) -DORLO_LTO_JOBS=$(JOBS) \
+	  -DORLO_PGO=$$pgo -DORLO_PGO_DIR=$$( [ -n "$$pgo" ] && echo $(PROFILE) ) >/dev/null
+
+# The instrumented orlo-tools and its training: the bench and perft 5 from the
+# start position, the same search and move generation the engine runs.  The
+# profile is retaken whenever the instrumented binary is newer than it.
+profile:
+	cmake -S . -B $(PGO_TREE) -DCMAKE_BUILD_TYPE=Release -DORLO_TESTS=OFF \
+	  -DORLO_ARCH=$(ARCH) -DORLO_NO_PIE=ON -DORLO_LTO=OFF -DORLO_PGO=generate -DORLO_PGO_DIR=$(PROFILE) \
+	  >/dev/null
+	cmake --build $(PGO_TREE) -j $(JOBS) --target orlo-tools
+	@if [ ! -f $(PROFILE)/trained ] || [ $(PGO_TREE)/orlo-tools -nt $(PROFILE)/trained ]; then \
+	  echo "training the instrumented build: orlo-tools bench, orlo-tools perft 5"; \
+	  rm -rf $(PROFILE) && mkdir -p $(PROFILE) && \
+	  { $(PGO_TREE)/orlo-tools bench && $(PGO_TREE)/orlo-tools perft 5; } \
+	    >$(PGO_TREE)/training.log 2>&1 && touch $(PROFILE)/trained || \
+	  { echo "*** training failed; the end of $(PGO_TREE)/training.log:"; \
+	    tail -5 $(PGO_TREE)/training.log 2>/dev/null; rm -rf $(PROFILE); exit 1; }; \
+	fi
 
 run: all
 	./$(BUILD)/orlo
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# PREFIX and DESTDIR are read here, at install time, not when building.
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # Every unit, end-to-end and fuzz-replay test against an AddressSanitizer and
 # UndefinedBehaviorSanitizer build; the first report fails its test.

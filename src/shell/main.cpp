@@ -1,12 +1,16 @@
 // Program entry: builds the tables, reads the command line, then serves UCI
-// commands until told to quit or until the front end goes away.
+// commands until told to quit or until the front end goes away.  `orlo bench
+// [DEPTH]` runs the fixed search benchmark instead and exits: a match runner
+// checks a build by its last line, the node count.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/general/tables.h"
 #include "book/book.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "diag/bench.h"
 #include "eval/startup.h"
 #include "search/tt.h"
 #include "shell/commandline.h"
@@ -24,6 +28,10 @@ constexpr int IDLE_WAIT_MS = 1000;
 
 int main(int argc, char** argv) {
     board::init_tables();
+    if (argc >= 2 && strcmp(argv[1], "bench") == 0) {
+        eval::init_keys_and_evaluation();
+        return diag::bench_command(argc - 2, argv + 2, stdout, stderr);
+    }
     if (!shell::input_init()) {
         fprintf(stderr, "Error with fcntl\n");
         exit(1);
