@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "core/log.h"
 
 namespace search {
@@ -15,6 +19,7 @@ namespace {
 
 constexpr int MATE_BOUND = 31799;  // scores beyond this carry a mate distance
 constexpr int STORE_LIMIT = 32500; // converted scores beyond this are never stored
+constexpr size_t LARGE_PAGE = size_t(2) << 20;
 
 inline HashSlot* bucket_of(const HashTable& t, uint64_t key) {
     uint32_t lo = uint32_t(key);
@@ -77,8 +82,16 @@ bool tt_alloc(HashTable& t, int megabytes) {
     // The bucket count must fit the table's 32-bit fields.
     if (buckets == 0 || buckets > (uint64_t(1) << 30)) return false;
     static_assert(sizeof(HashSlot) == 16 && std::atomic<uint64_t>::is_always_lock_free);
-    void* mem = std::aligned_alloc(64, size_t(buckets) * 64);
+    // A table of 2 MB or more lies on 2 MB boundaries and asks for large pages:
+    // nearly every probe lands on a different page, and with small pages the
+    // address translation misses as often as the cache does.
+    const size_t bytes = size_t(buckets) * 64;
+    const size_t align = bytes >= LARGE_PAGE ? LARGE_PAGE : 64;
+    void* mem = std::aligned_alloc(align, bytes);
     if (!mem) return false;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (align == LARGE_PAGE) madvise(mem, bytes, MADV_HUGEPAGE);
+#endif
     t.data = static_cast<HashSlot*>(mem);
     t.buckets = int32_t(buckets);
     t.mask = int32_t(buckets - 1);
