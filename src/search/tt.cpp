@@ -21,11 +21,6 @@ constexpr int MATE_BOUND = 31799;  // scores beyond this carry a mate distance
 constexpr int STORE_LIMIT = 32500; // converted scores beyond this are never stored
 constexpr size_t LARGE_PAGE = size_t(2) << 20;
 
-inline HashSlot* bucket_of(const HashTable& t, uint64_t key) {
-    uint32_t lo = uint32_t(key);
-    return t.data + size_t(lo & uint32_t(t.mask)) * 4;
-}
-
 inline uint64_t pack_entry(int score, int move, int depth, int flags, int generation) {
     return uint64_t(uint16_t(score)) | uint64_t(uint16_t(move)) << 16 |
            uint64_t(uint16_t(depth)) << 32 | uint64_t(uint8_t(flags)) << 48 |
@@ -119,7 +114,7 @@ void tt_new_search(HashTable& t) {
 
 std::optional<HashEntry> tt_probe(const HashTable& t, uint64_t key) {
     if (!t.data) return std::nullopt;
-    const HashSlot* b = bucket_of(t, key);
+    const HashSlot* b = tt_bucket(t, key);
     for (int i = 0; i < 4; i++) {
         SlotView v = view(b[i]);
         if (v.key == key) return unpack_entry(v.data);
@@ -130,7 +125,7 @@ std::optional<HashEntry> tt_probe(const HashTable& t, uint64_t key) {
 void tt_store(HashTable& t, uint64_t key, int depth, int score, int flags, int move) {
     if (!t.data) return;
     if (score < -STORE_LIMIT || score > STORE_LIMIT) return;
-    HashSlot* b = bucket_of(t, key);
+    HashSlot* b = tt_bucket(t, key);
     const int g = t.generation;
     int victim = 0;
     HashEntry victim_entry = unpack_entry(view(b[0]).data);
@@ -168,7 +163,7 @@ int tt_hashfull(const HashTable& t) {
 
 int tt_slot_of(const HashTable& t, uint64_t key) {
     if (!t.data) return -1;
-    const HashSlot* b = bucket_of(t, key);
+    const HashSlot* b = tt_bucket(t, key);
     for (int i = 0; i < 4; i++)
         if (view(b[i]).key == key) return i;
     return -1;
