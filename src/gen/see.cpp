@@ -43,10 +43,15 @@ int next_capturer(const Position& p, int y, Bitboard att, Bitboard occ, int s, i
     return -1;
 }
 
-int exchange(const Position& p, int from, int to, int side, const int* start) {
+// With sign_only the caller asks only whether the exchange loses: taking a piece
+// worth at least the capturer cannot (after the first recapture the capturing
+// side can stop at victim minus capturer), and is answered 0 at once.  Most
+// captures the search sorts are of this kind.
+int exchange(const Position& p, int from, int to, int side, const int* start, bool sign_only) {
     const int S = side, T = side ^ 1;
     int victim = from == to ? 0 : piece_on(p, T, to);
     int mover = piece_on(p, S, from);
+    if (sign_only && start[victim] >= start[mover]) return 0;
     int gain = start[victim];
     int on = start[mover];
 
@@ -85,11 +90,15 @@ int exchange(const Position& p, int from, int to, int side, const int* start) {
 } // namespace
 
 int see(const Position& p, Move move, int flip) {
-    return exchange(p, move_from(move), move_to(move), (p.ctm & 1) ^ flip, see_start);
+    return exchange(p, move_from(move), move_to(move), (p.ctm & 1) ^ flip, see_start, false);
 }
 
 int see_threat(const Position& p, Move move, int flip) {
-    return exchange(p, move_from(move), move_to(move), (p.ctm & 1) ^ flip, threat_start);
+    return exchange(p, move_from(move), move_to(move), (p.ctm & 1) ^ flip, threat_start, false);
+}
+
+bool see_loses(const Position& p, Move move) {
+    return exchange(p, move_from(move), move_to(move), p.ctm & 1, see_start, true) < 0;
 }
 
 } // namespace gen

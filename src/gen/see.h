@@ -8,6 +8,9 @@ namespace gen {
 int see(const board::Position& p, board::Move move, int flip);
 // The same with the threat start values (pawn 2, minor 6, rook 9, queen 17).
 int see_threat(const board::Position& p, board::Move move, int flip);
+// see(p, move, 0) < 0, without the exchange when the move takes a piece worth
+// at least the capturer.
+bool see_loses(const board::Position& p, board::Move move);
 // Independently written reference of see(p, move, 0), for the diagnostics.
 int see_reference(const board::Position& p, board::Move move);
 

@@ -171,7 +171,7 @@ Move gen_next(MoveGen& g) {
             for (int i = 0; i < g.tc; ++i) seen |= g.tried[i] == m;
             if (seen) continue;
             if ((g.kind == STAGE_CAPTURES || g.kind == STAGE_EVASIONS || g.kind == STAGE_QMOVES) &&
-                move_type(m) <= MT_DOUBLE && see(p, m, 0) < 0) {
+                move_type(m) <= MT_DOUBLE && see_loses(p, m)) {
                 // Losing by exchange: held back into a slot already served.
                 g.list[g.nbad++] = m;
                 continue;

@@ -3,6 +3,7 @@
 // whether the piece the opponent just moved now hits one of ours.
 #include "gen/threats.h"
 
+#include "board/attacks.h"
 #include "board/general/tables.h"
 #include "board/move.h"
 #include "gen/piece_at.h"
@@ -21,9 +22,12 @@ int threat_value(const Position& p) {
     // pieces cannot change the picture enough to be worth the exchanges.
     static constexpr int kinds[5] = {QUEEN, ROOK, BISHOP, KNIGHT, PAWN};
     static constexpr int limits[5] = {-4, -3, -2, -1, 0};
+    // A piece no enemy piece attacks scores 0 and cannot lower the minimum, so
+    // only the attacked ones are priced: most pieces, most of the time, are not.
+    const Bitboard attacked = attacks_of(p, T);
     int m = 0;
     for (int i = 0; i < 5; ++i) {
-        Bitboard b = p.pieces[S][kinds[i]];
+        Bitboard b = p.pieces[S][kinds[i]] & attacked;
         while (b) {
             int q = pop_lowest(b);
             int v = see_threat(p, make_code(q, q), 0);

@@ -41,6 +41,7 @@ inline bool on_seventh(int side, int square) {
 // check flag.
 inline bool make_legal(Worker& w, const board::Position& p, board::Position& c, board::Move m) {
     board::make_move(p, c, m);
+    tt_prefetch(tt, c.key);
     int us = p.ctm & 1;
     if (board::in_check(c, us)) return false;
     ++w.nodes;

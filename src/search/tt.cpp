@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "core/log.h"
 #include "search/tablebase.h"
 
@@ -18,11 +22,7 @@ namespace {
 // endgame tables' wins and losses.
 constexpr int DISTANCE_BOUND = TABLE_BOUND;
 constexpr int STORE_LIMIT = 32500; // converted scores beyond this are never stored
-
-inline HashSlot* bucket_of(const HashTable& t, uint64_t key) {
-    uint32_t lo = uint32_t(key);
-    return t.data + size_t(lo & uint32_t(t.mask)) * 4;
-}
+constexpr size_t LARGE_PAGE = size_t(2) << 20;
 
 inline uint64_t pack_entry(int score, int move, int depth, int flags, int generation) {
     return uint64_t(uint16_t(score)) | uint64_t(uint16_t(move)) << 16 |
@@ -80,8 +80,16 @@ bool tt_alloc(HashTable& t, int megabytes) {
     // The bucket count must fit the table's 32-bit fields.
     if (buckets == 0 || buckets > (uint64_t(1) << 30)) return false;
     static_assert(sizeof(HashSlot) == 16 && std::atomic<uint64_t>::is_always_lock_free);
-    void* mem = std::aligned_alloc(64, size_t(buckets) * 64);
+    // A table of 2 MB or more lies on 2 MB boundaries and asks for large pages:
+    // nearly every probe lands on a different page, and with small pages the
+    // address translation misses as often as the cache does.
+    const size_t bytes = size_t(buckets) * 64;
+    const size_t align = bytes >= LARGE_PAGE ? LARGE_PAGE : 64;
+    void* mem = std::aligned_alloc(align, bytes);
     if (!mem) return false;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (align == LARGE_PAGE) madvise(mem, bytes, MADV_HUGEPAGE);
+#endif
     t.data = static_cast<HashSlot*>(mem);
     t.buckets = int32_t(buckets);
     t.mask = int32_t(buckets - 1);
@@ -109,7 +117,7 @@ void tt_new_search(HashTable& t) {
 
 std::optional<HashEntry> tt_probe(const HashTable& t, uint64_t key) {
     if (!t.data) return std::nullopt;
-    const HashSlot* b = bucket_of(t, key);
+    const HashSlot* b = tt_bucket(t, key);
     for (int i = 0; i < 4; i++) {
         SlotView v = view(b[i]);
         if (v.key == key) return unpack_entry(v.data);
@@ -120,7 +128,7 @@ std::optional<HashEntry> tt_probe(const HashTable& t, uint64_t key) {
 void tt_store(HashTable& t, uint64_t key, int depth, int score, int flags, int move) {
     if (!t.data) return;
     if (score < -STORE_LIMIT || score > STORE_LIMIT) return;
-    HashSlot* b = bucket_of(t, key);
+    HashSlot* b = tt_bucket(t, key);
     const int g = t.generation;
     int victim = 0;
     HashEntry victim_entry = unpack_entry(view(b[0]).data);
@@ -158,7 +166,7 @@ int tt_hashfull(const HashTable& t) {
 
 int tt_slot_of(const HashTable& t, uint64_t key) {
     if (!t.data) return -1;
-    const HashSlot* b = bucket_of(t, key);
+    const HashSlot* b = tt_bucket(t, key);
     for (int i = 0; i < 4; i++)
         if (view(b[i]).key == key) return i;
     return -1;

@@ -46,6 +46,19 @@ void tt_free(HashTable& t);
 void tt_clear(HashTable& t);
 void tt_new_search(HashTable& t);
 std::optional<HashEntry> tt_probe(const HashTable& t, uint64_t key);
+// The four slots of key's bucket, chosen by the low half of the key.
+inline HashSlot* tt_bucket(const HashTable& t, uint64_t key) {
+    return t.data + size_t(uint32_t(key) & uint32_t(t.mask)) * 4;
+}
+// Starts loading the bucket of key into the cache without waiting for it: a
+// child's key is known at make move, well before its node probes the table,
+// and the table is far larger than the caches.  The hint is the non-temporal
+// one: many children are made only to be pruned, and their buckets must not
+// push the evaluation caches out of the nearer cache levels (with the default
+// hint the prefetch made the search slower, not faster).
+inline void tt_prefetch(const HashTable& t, uint64_t key) {
+    __builtin_prefetch(tt_bucket(t, key), 0, 0);
+}
 void tt_store(HashTable& t, uint64_t key, int depth, int score, int flags, int move);
 // Per mille of the first 1,000 entries written in the current search.
 int tt_hashfull(const HashTable& t);

@@ -67,6 +67,7 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
     if (!p.incheck && !mate_bounds && beta <= eval && p.phase > 0) {
         if (depth > 5) {
             board::make_move(p, c, 0);
+            tt_prefetch(tt, c.key);
             ++w.nodes;
             int s = -zw_search(w, c, 1 - beta, depth - (depth >= 16 ? 10 : 8), ply + 1, tmp, 0);
             if (aborted(w)) return 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gen/helpers.h"
+#include "gen/movelist.h"
 #include "gen/see.h"
 
 namespace {
@@ -51,12 +52,34 @@ TEST_P(See, BothEvaluationsGiveTheExchangeValue) {
     EXPECT_EQ(gen::see(p, m, 0), c.see) << c.what;
     EXPECT_EQ(gen::see_reference(p, m), c.see) << c.what;
     EXPECT_EQ(gen::see_threat(p, m, 0), c.threat) << c.what;
+    EXPECT_EQ(gen::see_loses(p, m), c.see < 0) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchanges, See, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<SeeCase>& i) {
                              return testutil::case_name(i.param.what);
                          });
+
+// The losing-exchange test skips the exchange for captures of a piece worth at
+// least the capturer; over every move of crowded tactical positions, for both
+// sides, it must agree with the sign of the full exchange.
+TEST(SeeLoses, AgreesWithTheExchangeOnEveryMove) {
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq -",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -",
+        "2r2rk1/pp1bqpp1/2nppn1p/8/2PNP3/2N1BP2/PP1Q2PP/2KR1B1R b - -",
+        "k3r2B/8/3p4/4n3/8/2p2N2/1B6/4R2K w - -",
+    };
+    for (const char* f : fens) {
+        Position p = testutil::fen(f);
+        Move list[256];
+        int n = gen::gen_all(p, list);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(gen::see_loses(p, list[i]), gen::see(p, list[i], 0) < 0)
+                << f << " " << testutil::describe(list[i]);
+    }
+}
 
 TEST(SeeFlip, EvaluatesTheMoveOfTheSideNotToMove) {
     Position p = testutil::fen("4k3/8/8/3n4/4P3/8/8/4K3 b - -");

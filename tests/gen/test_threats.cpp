@@ -28,6 +28,12 @@ const ValueCase value_cases[] = {
     // pawn (9) is never looked at.
     {"heavy threat ends the scan", "3q2k1/8/1p6/R7/3Q4/2P5/8/6K1 w - -", 7},
     {"lighter pieces scanned otherwise", "6k1/8/1p6/R7/8/8/8/6K1 w - -", 9},
+    // Only attacked pieces are priced: each kind of attacker must be seen.
+    {"knight hit by a pawn from above", "4k3/8/8/2p5/3N4/8/8/4K3 w - -", 6},
+    {"knight hit by a pawn from below", "4k3/8/8/3n4/4P3/8/8/4K3 b - -", 6},
+    {"knight hit by the king", "8/8/8/8/8/3k4/3N4/K7 w - -", 6},
+    {"rook hit by a bishop across the board", "k6b/8/8/8/8/8/8/R3K3 w - -", 9},
+    {"rook seen only through its defended knight", "k2r4/8/8/3N4/8/8/8/3RK3 w - -", 1},
 };
 
 class ThreatValue : public testing::TestWithParam<ValueCase> {};
