@@ -62,11 +62,6 @@ int main(int argc, char** argv) {
         fflush(stdout);
         shell::hash_size = 0;
     }
-    // The table's pages and the worker (several MB) are touched here, not by
-    // the first search: what a search does before its clock starts is time
-    // the front end's clock counts all the same.
-    search::tt_clear(search::tt);
-    shell::engine_worker();
 
     for (;;) {
         shell::uci_poll();

@@ -174,7 +174,21 @@ void cmd_uci() {
     reply("uciok\n");
 }
 
+// The table's pages and the worker (several MB) are touched once, at the
+// first isready or go, not at start-up, which a front end waits for before
+// its first uci exchange, and not by the first search, whose clock runs
+// already: isready is the command a front end sends to let an engine finish
+// its preparations.
+void touch_tables() {
+    static bool touched = false;
+    if (touched || search_running()) return;
+    search::tt_clear(search::tt);
+    engine_worker();
+    touched = true;
+}
+
 void cmd_isready() {
+    touch_tables();
     ensure_game();
     refresh_book();
     reply("readyok\n");
@@ -519,6 +533,7 @@ void cmd_go(char** words, int n) {
         reply("info string go ignored: a search is running\n");
         return;
     }
+    touch_tables();
     double started = core::now_seconds(core::settings.cpu);
     ensure_game();
     refresh_book();
