@@ -55,12 +55,23 @@ uint64_t castle_term(Bitboard moved) {
     return t * 290837401ull;
 }
 
+uint64_t castle_term_any(const Position& p, Bitboard moved) {
+    uint64_t t = 0;
+    for (int side = WHITE; side <= BLACK; ++side)
+        for (int wing = KING_SIDE; wing <= QUEEN_SIDE; ++wing) {
+            int r = p.castle_rook[side][wing];
+            if (r != NO_SQUARE && !(moved & (bit(p.castle_king[side]) | bit(r))))
+                t ^= piece_keys[side][NO_PIECE][r];
+        }
+    return t;
+}
+
 uint64_t full_key(const Position& p) {
     uint64_t k = side_key(p.ctm & 1);
     for (int side = 0; side < 2; ++side)
         for (int type = PAWN; type <= KING; ++type)
             for (Bitboard b = p.pieces[side][type]; b;) k ^= piece_keys[side][type][pop_lowest(b)];
-    k ^= castle_term(p.moved);
+    k ^= castle_key(p, p.moved);
     if (p.ep) k ^= ep_key(bitscan(p.ep));
     return k;
 }
