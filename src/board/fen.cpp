@@ -182,7 +182,7 @@ const char* read_fen(Position& p, const char* fen, bool any_setup) {
 
     // Castling field, two characters after the side letter; a text that ends
     // before it grants no rights.
-    const char* castling = "";
+    const char* castling = q;
     if (*q) {
         castling = ++q;
         while (*q && *q != ' ') ++q;
