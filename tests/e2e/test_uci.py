@@ -31,6 +31,7 @@ UCI_BLOCK = [
     "option name Threads type spin default 1 min 1 max 256",
     "option name MultiPV type spin default 1 min 1 max 256",
     "option name Clear Hash type button",
+    "option name UCI_Chess960 type check default false",
     "uciok",
 ]
 
