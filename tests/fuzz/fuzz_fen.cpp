@@ -84,9 +84,12 @@ void check_position() {
         snprintf(text, sizeof text, "%s %s -", out, field);
         board::Position q;
         board::read_fen(q, text, true);
-        if (q.moved != root.moved || q.chess960 != root.chess960 ||
-            board::castle_key(q, q.moved) != board::castle_key(root, root.moved))
-            fuzz::fail("castling field reads back differently:", text);
+        bool same = q.chess960 == root.chess960 &&
+                    board::castle_key(q, q.moved) == board::castle_key(root, root.moved);
+        for (int side = 0; side < 2; ++side)
+            for (int wing = board::KING_SIDE; wing <= board::QUEEN_SIDE; ++wing)
+                same &= board::castle_right(q, side, wing) == board::castle_right(root, side, wing);
+        if (!same) fuzz::fail("castling field reads back differently:", text);
     }
 
     perft(root, 2);
