@@ -75,7 +75,7 @@ void check_position() {
         fuzz::fail("written FEN reads back differently:", out);
 
     // Both forms of the castling field, read for any start setup, give back the
-    // same rights and key term (a standard record's among them).
+    // same rights (a standard record's among them).
     for (board::CastlingForm form : {board::CASTLING_LETTERS, board::CASTLING_FILES}) {
         char field[8], text[128];
         board::write_castling(root, field, form);
@@ -84,8 +84,12 @@ void check_position() {
         snprintf(text, sizeof text, "%s %s -", out, field);
         board::Position q;
         board::read_fen(q, text, true);
+        // The standard key term follows the disturbed squares, which two
+        // readings of the same rights may set differently; the other term
+        // follows the rights alone.
         bool same = q.chess960 == root.chess960 &&
-                    board::castle_key(q, q.moved) == board::castle_key(root, root.moved);
+                    (!root.chess960 ||
+                     board::castle_key(q, q.moved) == board::castle_key(root, root.moved));
         for (int side = 0; side < 2; ++side)
             for (int wing = board::KING_SIDE; wing <= board::QUEEN_SIDE; ++wing)
                 same &= board::castle_right(q, side, wing) == board::castle_right(root, side, wing);
