@@ -47,14 +47,6 @@ void init_keys() {
             }
 }
 
-uint64_t castle_term(Bitboard moved) {
-    // Only the corner and king squares count; a pair of disturbed squares of the
-    // same wing leaves its mark in T.
-    Bitboard m = moved & 0x9100000000000091ull;
-    Bitboard t = ((m >> 4) | (m << 3)) & m;
-    return t * 290837401ull;
-}
-
 uint64_t castle_term_any(const Position& p, Bitboard moved) {
     uint64_t t = 0;
     for (int side = WHITE; side <= BLACK; ++side)
