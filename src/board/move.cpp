@@ -106,23 +106,32 @@ int make_move(const Position& p, Position& next, Move m) {
     next.psq = ps_sub(ps_add(next.psq, pst[side][t][to]), pst[side][t][from]);
     next.pieces[side][t] ^= fromto;
     next.pieces[side][0] ^= fromto;
-    next.key ^= castle_key(p, next.moved);
-    next.moved |= fromto;
-
-    if (type == MT_CASTLE) {
-        int rook_from = file_of(to) == 6 ? to + 1 : to - 2;
-        int rook_to = (from + to) / 2;
-        Bitboard rook = bit(rook_from) | bit(rook_to);
-        next.key ^= piece_keys[side][ROOK][rook_to] ^ piece_keys[side][ROOK][rook_from];
-        next.psq = ps_sub(ps_add(next.psq, pst[side][ROOK][rook_to]), pst[side][ROOK][rook_from]);
-        next.pieces[side][ROOK] ^= rook;
-        next.pieces[side][0] ^= rook;
-        next.moved |= rook;
-        next.key ^= castle_key(p, next.moved);
-        next.ctm += 1;
-        return 1;
+    if (p.chess960) {
+        // Every square but the kings' and castling rooks' start squares counts
+        // as disturbed from the set-up on, so the term changes only when the
+        // move touches one of those for the first time.
+        if (fromto & ~next.moved)
+            next.key ^= castle_term_any(p, next.moved) ^ castle_term_any(p, next.moved | fromto);
+        next.moved |= fromto;
+    } else {
+        next.key ^= castle_term(next.moved);
+        next.moved |= fromto;
+        if (type == MT_CASTLE) {
+            int rook_from = file_of(to) == 6 ? to + 1 : to - 2;
+            int rook_to = (from + to) / 2;
+            Bitboard rook = bit(rook_from) | bit(rook_to);
+            next.key ^= piece_keys[side][ROOK][rook_to] ^ piece_keys[side][ROOK][rook_from];
+            next.psq =
+                ps_sub(ps_add(next.psq, pst[side][ROOK][rook_to]), pst[side][ROOK][rook_from]);
+            next.pieces[side][ROOK] ^= rook;
+            next.pieces[side][0] ^= rook;
+            next.moved |= rook;
+            next.key ^= castle_term(next.moved);
+            next.ctm += 1;
+            return 1;
+        }
+        next.key ^= castle_term(next.moved);
     }
-    next.key ^= castle_key(p, next.moved);
 
     if (type >= MT_PROMO_Q) {
         int pp = promo_piece[type];
