@@ -16,13 +16,7 @@ static void format_dump(const Position& p, char* out, int size) {
     else
         strcpy(before, "N/A");
     move_to_text(p.last, last);
-    int n = 0;
-    if (!(p.moved & (bit(4) | bit(7)))) rights[n++] = 'K';
-    if (!(p.moved & (bit(4) | bit(0)))) rights[n++] = 'Q';
-    if (!(p.moved & (bit(60) | bit(63)))) rights[n++] = 'k';
-    if (!(p.moved & (bit(60) | bit(56)))) rights[n++] = 'q';
-    if (!n) rights[n++] = '-';
-    rights[n] = '\0';
+    write_castling(p, rights, CASTLING_LETTERS);
 
     int len =
         snprintf(out, size, "\n-----[ CTM = %d   INCHECK = %d   last: %s %s   rights: %s]-----",

@@ -34,7 +34,104 @@ static int read_clock(const char* q) {
     return n > 9999 ? 9999 : n;
 }
 
-const char* read_fen(Position& p, const char* fen) {
+// The castling letters from `from` up to `end` for the king on e1/e8 and the
+// rooks in the corners.
+static void read_castling_standard(Position& p, const char* from, const char* end) {
+    for (const char* c = from; c < end; ++c) {
+        switch (*c) {
+        case 'K':
+            p.moved &= ~(bit(4) | bit(7));
+            break;
+        case 'Q':
+            p.moved &= ~(bit(0) | bit(4));
+            break;
+        case 'k':
+            p.moved &= ~(bit(60) | bit(63));
+            break;
+        case 'q':
+            p.moved &= ~(bit(56) | bit(60));
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A right needs its king and rook at home: castling without the rook would
+    // conjure one onto the square the king passes over.  A missing king takes
+    // both rights of its side, so the record is the one "-" would give.
+    static const int homes[6][3] = {{WHITE, KING, 4},  {WHITE, ROOK, 0},  {WHITE, ROOK, 7},
+                                    {BLACK, KING, 60}, {BLACK, ROOK, 56}, {BLACK, ROOK, 63}};
+    for (const auto& h : homes)
+        if (!(p.pieces[h[0]][h[1]] & bit(h[2])))
+            p.moved |= h[1] == KING ? bit(h[2]) | bit(h[2] - 4) | bit(h[2] + 3) : bit(h[2]);
+}
+
+// The castling field in any of its forms, for any start setup.  A right is
+// kept only for a king on its first rank and a rook of its side on that rank:
+// K/Q name the outermost rook of the wing, a file letter the rook on that
+// file, on the wing the file lies on.  When every right kept is a standard
+// one the record is a standard one; otherwise it holds the start squares.
+static void read_castling_any(Position& p, const char* from, const char* end) {
+    int rook[2][2] = {{NO_SQUARE, NO_SQUARE}, {NO_SQUARE, NO_SQUARE}};
+    int king[2] = {NO_SQUARE, NO_SQUARE};
+    for (int side = WHITE; side <= BLACK; ++side) {
+        Bitboard first_rank = side == WHITE ? 0xFFull : 0xFFull << 56;
+        if (p.pieces[side][KING] & first_rank)
+            king[side] = bitscan(p.pieces[side][KING] & first_rank);
+    }
+    for (const char* c = from; c < end; ++c) {
+        int side = (*c >= 'A' && *c <= 'Z') ? WHITE : BLACK;
+        char letter = side == WHITE ? *c : char(*c - 'a' + 'A');
+        int k = king[side];
+        if (k == NO_SQUARE) continue;
+        int base = k & 56;
+        Bitboard rooks = p.pieces[side][ROOK] & (0xFFull << base);
+        int wing = -1, r = NO_SQUARE;
+        if (letter == 'K') {
+            wing = KING_SIDE;
+            for (int s = base + 7; s > k && r == NO_SQUARE; --s)
+                if (rooks & bit(s)) r = s;
+        } else if (letter == 'Q') {
+            wing = QUEEN_SIDE;
+            for (int s = base; s < k && r == NO_SQUARE; ++s)
+                if (rooks & bit(s)) r = s;
+        } else if (letter >= 'A' && letter <= 'H' && (rooks & bit(base + letter - 'A'))) {
+            r = base + letter - 'A';
+            wing = r > k ? KING_SIDE : r < k ? QUEEN_SIDE : -1;
+        }
+        if (wing >= 0 && r != NO_SQUARE) rook[side][wing] = r;
+    }
+
+    bool standard = true;
+    for (int side = WHITE; side <= BLACK; ++side) {
+        int base = side == WHITE ? 0 : 56;
+        bool rights = rook[side][KING_SIDE] != NO_SQUARE || rook[side][QUEEN_SIDE] != NO_SQUARE;
+        if (!rights) continue;
+        if (king[side] != base + 4) standard = false;
+        if (rook[side][KING_SIDE] != NO_SQUARE && rook[side][KING_SIDE] != base + 7)
+            standard = false;
+        if (rook[side][QUEEN_SIDE] != NO_SQUARE && rook[side][QUEEN_SIDE] != base) standard = false;
+    }
+    if (standard) {
+        for (int side = WHITE; side <= BLACK; ++side)
+            for (int wing = KING_SIDE; wing <= QUEEN_SIDE; ++wing)
+                if (rook[side][wing] != NO_SQUARE)
+                    p.moved &= ~(bit(king[side]) | bit(rook[side][wing]));
+        return;
+    }
+    p.chess960 = 1;
+    p.moved = ~0ull;
+    for (int side = WHITE; side <= BLACK; ++side) {
+        for (int wing = KING_SIDE; wing <= QUEEN_SIDE; ++wing) {
+            if (rook[side][wing] == NO_SQUARE) continue;
+            p.castle_rook[side][wing] = uint8_t(rook[side][wing]);
+            p.castle_king[side] = uint8_t(king[side]);
+            p.moved &= ~(bit(king[side]) | bit(rook[side][wing]));
+        }
+    }
+}
+
+const char* read_fen(Position& p, const char* fen, bool any_setup) {
     // A private copy of at most 254 characters: nothing below reads past its end.
     char text[255];
     strncpy(text, (fen && *fen) ? fen : start_fen, 254);
@@ -42,6 +139,10 @@ const char* read_fen(Position& p, const char* fen) {
 
     p.prev = nullptr;
     p.moved = 0xFF000000000000FFull;
+    p.chess960 = 0;
+    p.castle_king[WHITE] = p.castle_king[BLACK] = NO_SQUARE;
+    for (auto& wings : p.castle_rook) wings[KING_SIDE] = wings[QUEEN_SIDE] = NO_SQUARE;
+    p.unused = 0;
     p.ep = 0;
     p.last = 0;
     p.ctm = -1;
@@ -81,36 +182,15 @@ const char* read_fen(Position& p, const char* fen) {
 
     // Castling field, two characters after the side letter; a text that ends
     // before it grants no rights.
+    const char* castling = q;
     if (*q) {
-        ++q;
-        for (; *q && *q != ' '; ++q) {
-            switch (*q) {
-            case 'K':
-                p.moved &= ~(bit(4) | bit(7));
-                break;
-            case 'Q':
-                p.moved &= ~(bit(0) | bit(4));
-                break;
-            case 'k':
-                p.moved &= ~(bit(60) | bit(63));
-                break;
-            case 'q':
-                p.moved &= ~(bit(56) | bit(60));
-                break;
-            default:
-                break;
-            }
-        }
+        castling = ++q;
+        while (*q && *q != ' ') ++q;
     }
-
-    // A right needs its king and rook at home: castling without the rook would
-    // conjure one onto the square the king passes over.  A missing king takes
-    // both rights of its side, so the record is the one "-" would give.
-    static const int homes[6][3] = {{WHITE, KING, 4},  {WHITE, ROOK, 0},  {WHITE, ROOK, 7},
-                                    {BLACK, KING, 60}, {BLACK, ROOK, 56}, {BLACK, ROOK, 63}};
-    for (const auto& h : homes)
-        if (!(p.pieces[h[0]][h[1]] & bit(h[2])))
-            p.moved |= h[1] == KING ? bit(h[2]) | bit(h[2] - 4) | bit(h[2] + 3) : bit(h[2]);
+    if (any_setup)
+        read_castling_any(p, castling, q);
+    else
+        read_castling_standard(p, castling, q);
 
     int us = p.ctm & 1;
     p.incheck = king_attacked(p, us) ? 1 : 0;

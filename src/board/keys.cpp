@@ -47,12 +47,15 @@ void init_keys() {
             }
 }
 
-uint64_t castle_term(Bitboard moved) {
-    // Only the corner and king squares count; a pair of disturbed squares of the
-    // same wing leaves its mark in T.
-    Bitboard m = moved & 0x9100000000000091ull;
-    Bitboard t = ((m >> 4) | (m << 3)) & m;
-    return t * 290837401ull;
+uint64_t castle_term_any(const Position& p, Bitboard moved) {
+    uint64_t t = 0;
+    for (int side = WHITE; side <= BLACK; ++side)
+        for (int wing = KING_SIDE; wing <= QUEEN_SIDE; ++wing) {
+            int r = p.castle_rook[side][wing];
+            if (r != NO_SQUARE && !(moved & (bit(p.castle_king[side]) | bit(r))))
+                t ^= piece_keys[side][NO_PIECE][r];
+        }
+    return t;
 }
 
 uint64_t full_key(const Position& p) {
@@ -60,7 +63,7 @@ uint64_t full_key(const Position& p) {
     for (int side = 0; side < 2; ++side)
         for (int type = PAWN; type <= KING; ++type)
             for (Bitboard b = p.pieces[side][type]; b;) k ^= piece_keys[side][type][pop_lowest(b)];
-    k ^= castle_term(p.moved);
+    k ^= castle_key(p, p.moved);
     if (p.ep) k ^= ep_key(bitscan(p.ep));
     return k;
 }

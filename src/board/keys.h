@@ -23,7 +23,21 @@ uint32_t mt_next(Mt19937& g);
 void init_keys();
 uint64_t full_key(const Position& p);
 uint64_t pawn_key(const Position& p);
-uint64_t castle_term(Bitboard moved);
+// Only the corner and king squares count; a pair of disturbed squares of the
+// same wing leaves its mark in T.  Inline: make move takes it twice a move.
+inline uint64_t castle_term(Bitboard moved) {
+    Bitboard m = moved & 0x9100000000000091ull;
+    Bitboard t = ((m >> 4) | (m << 3)) & m;
+    return t * 290837401ull;
+}
+// The castling term of a record for any start setup: one key for each rook that
+// may still castle, [side][NO_PIECE][its start square] (a part of the table no
+// piece uses), so that setups differing only in which rooks may castle differ.
+uint64_t castle_term_any(const Position& p, Bitboard moved);
+// The castling term of p's kind of record with the given disturbed squares.
+inline uint64_t castle_key(const Position& p, Bitboard moved) {
+    return p.chess960 ? castle_term_any(p, moved) : castle_term(moved);
+}
 
 inline uint64_t side_key(int side) {
     return piece_keys[0][0][side];

@@ -17,12 +17,13 @@ const int phase_weight[8] = {0, 0, 0, 1, 2, 6, 0, 0};
 // Piece type a promotion type turns the pawn into: queen, knight, rook, bishop.
 static const int promo_piece[8] = {0, 0, 0, 0, QUEEN, KNIGHT, ROOK, BISHOP};
 
-void move_to_text(Move m, char* out) {
+void move_to_text(Move m, char* out, bool king_takes_rook) {
     if (m == 0) {
         strcpy(out, "null");
         return;
     }
     int from = move_from(m), to = move_to(m), type = move_type(m);
+    if (king_takes_rook && type == MT_CASTLE) to = to > from ? from + 3 : from - 4;
     out[0] = char('a' + file_of(from));
     out[1] = char('1' + rank_of(from));
     out[2] = char('a' + file_of(to));
@@ -34,6 +35,28 @@ void move_to_text(Move m, char* out) {
 static void gen_assert_failed(const char* condition) {
     fprintf(stderr, "gen: assertion failed: %s\n", condition);
     abort();
+}
+
+// Castling in a record for any start setup: the move is the king on k taking
+// its own rook on r.  The king ends on g or c and the rook beside it on f or d;
+// either may already stand there, or on the other's destination, so both
+// leave their squares before either lands.
+static void castle_any_setup(Position& next, int side, int k, int r) {
+    const int base = k & 56;
+    const int king_to = base + (r > k ? 6 : 2), rook_to = base + (r > k ? 5 : 3);
+    next.mover = KING;
+    next.key ^= piece_keys[side][KING][k] ^ piece_keys[side][KING][king_to];
+    next.pkey ^= pawn_keys[side][KING][k] ^ pawn_keys[side][KING][king_to];
+    next.psq = ps_sub(ps_add(next.psq, pst[side][KING][king_to]), pst[side][KING][k]);
+    next.key ^= piece_keys[side][ROOK][r] ^ piece_keys[side][ROOK][rook_to];
+    next.psq = ps_sub(ps_add(next.psq, pst[side][ROOK][rook_to]), pst[side][ROOK][r]);
+    next.pieces[side][KING] ^= bit(k) ^ bit(king_to);
+    next.pieces[side][ROOK] ^= bit(r) ^ bit(rook_to);
+    next.pieces[side][0] =
+        (next.pieces[side][0] & ~(bit(k) | bit(r))) | bit(king_to) | bit(rook_to);
+    next.key ^= castle_term_any(next, next.moved);
+    next.moved |= bit(k) | bit(r) | bit(king_to) | bit(rook_to);
+    next.key ^= castle_term_any(next, next.moved);
 }
 
 int make_move(const Position& p, Position& next, Move m) {
@@ -69,6 +92,12 @@ int make_move(const Position& p, Position& next, Move m) {
         return 1;
     }
 
+    if (type == MT_CASTLE && p.chess960) {
+        castle_any_setup(next, side, from, to);
+        next.ctm += 1;
+        return 1;
+    }
+
     const Bitboard fromto = bit(from) | bit(to);
     next.mover = t;
     if (t == PAWN) next.halfmove = 0;
@@ -77,23 +106,32 @@ int make_move(const Position& p, Position& next, Move m) {
     next.psq = ps_sub(ps_add(next.psq, pst[side][t][to]), pst[side][t][from]);
     next.pieces[side][t] ^= fromto;
     next.pieces[side][0] ^= fromto;
-    next.key ^= castle_term(next.moved);
-    next.moved |= fromto;
-
-    if (type == MT_CASTLE) {
-        int rook_from = file_of(to) == 6 ? to + 1 : to - 2;
-        int rook_to = (from + to) / 2;
-        Bitboard rook = bit(rook_from) | bit(rook_to);
-        next.key ^= piece_keys[side][ROOK][rook_to] ^ piece_keys[side][ROOK][rook_from];
-        next.psq = ps_sub(ps_add(next.psq, pst[side][ROOK][rook_to]), pst[side][ROOK][rook_from]);
-        next.pieces[side][ROOK] ^= rook;
-        next.pieces[side][0] ^= rook;
-        next.moved |= rook;
+    if (p.chess960) {
+        // Every square but the kings' and castling rooks' start squares counts
+        // as disturbed from the set-up on, so the term changes only when the
+        // move touches one of those for the first time.
+        if (fromto & ~next.moved)
+            next.key ^= castle_term_any(p, next.moved) ^ castle_term_any(p, next.moved | fromto);
+        next.moved |= fromto;
+    } else {
         next.key ^= castle_term(next.moved);
-        next.ctm += 1;
-        return 1;
+        next.moved |= fromto;
+        if (type == MT_CASTLE) {
+            int rook_from = file_of(to) == 6 ? to + 1 : to - 2;
+            int rook_to = (from + to) / 2;
+            Bitboard rook = bit(rook_from) | bit(rook_to);
+            next.key ^= piece_keys[side][ROOK][rook_to] ^ piece_keys[side][ROOK][rook_from];
+            next.psq =
+                ps_sub(ps_add(next.psq, pst[side][ROOK][rook_to]), pst[side][ROOK][rook_from]);
+            next.pieces[side][ROOK] ^= rook;
+            next.pieces[side][0] ^= rook;
+            next.moved |= rook;
+            next.key ^= castle_term(next.moved);
+            next.ctm += 1;
+            return 1;
+        }
+        next.key ^= castle_term(next.moved);
     }
-    next.key ^= castle_term(next.moved);
 
     if (type >= MT_PROMO_Q) {
         int pp = promo_piece[type];
@@ -140,11 +178,11 @@ int make_move(const Position& p, Position& next, Move m) {
     return 1;
 }
 
-void pv_to_text(const Move* line, char* out) {
+void pv_to_text(const Move* line, char* out, bool king_takes_rook) {
     out[0] = '\0';
     char* o = out;
     for (int i = 0; i < 64 && line[i]; ++i) {
-        move_to_text(line[i], o);
+        move_to_text(line[i], o, king_takes_rook);
         o += strlen(o);
         *o++ = ' ';
         *o = '\0';

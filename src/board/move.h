@@ -35,12 +35,17 @@ constexpr Move make_code(int from, int to, int type = 0) {
 extern const int phase_weight[8];
 
 // Coordinate text ("e2e4", "e7e8q"); 0 is "null".  At most 5 characters.
-void move_to_text(Move m, char* out);
+// A castling move of a standard record is written as the king's step (e1g1),
+// or, with king_takes_rook, as the king taking its rook (e1h1), the form of
+// front ends that play from any start setup.  Castling moves of a record for
+// any start setup are coded as the king taking its rook and so written that
+// way whatever the flag, which must stay false for them.
+void move_to_text(Move m, char* out, bool king_takes_rook = false);
 // Writes the position after m (0 = null move) into next; always returns 1.
 int make_move(const Position& p, Position& next, Move m);
 // Writes the moves of a zero-terminated line (at most 64), each followed by a
 // blank; an empty line gives an empty text.
-void pv_to_text(const Move* line, char* out);
+void pv_to_text(const Move* line, char* out, bool king_takes_rook = false);
 
 // line = m followed by the moves of tail (up to its 0), at most 63 moves in all,
 // always terminated: the form every principal variation is kept in.

@@ -36,8 +36,22 @@ struct Position {
     Move last;             // move that produced the record, 0 for null / set-up
     int32_t mover;         // piece type that made `last`, 0 after a null move
     int32_t halfmove;      // plies since the last capture or pawn move (the fifty-move clock)
-    const Position* prev;  // record this one was made from, null when set up from FEN
+    // Castling from any start setup.  With chess960 at 0 castling is the
+    // standard one (king on e1/e8, rooks in the corners, read from `moved` alone)
+    // and the three fields after it are not used.  With 1, a right of side and
+    // wing is held while neither castle_king[side] nor castle_rook[side][wing]
+    // is in `moved`; castling moves are then coded as the king taking its rook.
+    uint8_t chess960;
+    uint8_t castle_king[2];    // [side] the king's start square, NO_SQUARE without rights
+    uint8_t castle_rook[2][2]; // [side][wing] the castling rooks' start squares, or NO_SQUARE
+    uint8_t unused;            // keeps the record free of padding (records are compared bytewise)
+    const Position* prev;      // record this one was made from, null when set up from FEN
 };
+
+// Castling wings: toward the h-file (king to g, rook to f) and toward the a-file
+// (king to c, rook to d).
+enum CastleWing { KING_SIDE = 0, QUEEN_SIDE = 1 };
+constexpr uint8_t NO_SQUARE = 0xFF;
 
 inline int side_to_move(const Position& p) {
     return p.ctm & 1;
@@ -55,9 +69,29 @@ extern const char dump_black[]; // "-vnbrqk"
 // Sets up p from a FEN text; "" is the standard start position.  Returns null,
 // or what is wrong with the text when its side-to-move field is neither w nor b
 // (p is then not a position).  A missing half-move field counts as 0.
-const char* read_fen(Position& p, const char* fen);
+//
+// With any_setup false the castling field is read as KQkq for the king on
+// e1/e8 and the rooks in the corners, and other letters are skipped.  With it
+// true the field may also name rook files (HAha, and X-FEN's letter for a rook
+// that is not the outermost one), K and Q take the outermost rook on their
+// wing, and castling follows the rules for any start setup whenever a right
+// names a king or rook off its standard square; otherwise the record is the
+// one any_setup false gives.
+const char* read_fen(Position& p, const char* fen, bool any_setup = false);
 // Writes board, side and "- -" (at most 77 characters plus the terminator).
 void write_fen(const Position& p, char* out);
+
+// The castling field, "-" without rights.  CASTLING_LETTERS writes K/Q/k/q for
+// the outermost rook of a wing and a file letter for any other (X-FEN, which
+// is plain KQkq for a standard setup); CASTLING_FILES writes file letters
+// alone (HAha).  At most 4 characters plus the terminator.
+enum CastlingForm { CASTLING_LETTERS, CASTLING_FILES };
+void write_castling(const Position& p, char* out, CastlingForm form);
+
+// Whether side may still castle on wing, and the squares that castling starts from.
+bool castle_right(const Position& p, int side, int wing);
+int castle_king_from(const Position& p, int side);
+int castle_rook_from(const Position& p, int side, int wing);
 // The position dump, to the log file (nothing without one) or to standard output.
 void dump_position(const Position& p);
 void print_position(const Position& p);

@@ -32,7 +32,54 @@ int gen_promotions(const Position& p, int side, Move* out) {
     return n;
 }
 
+namespace {
+
+// Is square s attacked by side `by` when the board holds occ?
+bool attacked_through(const Position& p, int s, int by, Bitboard occ) {
+    const Bitboard* them = p.pieces[by];
+    if (knight_mask[s] & them[KNIGHT]) return true;
+    if (king_mask[s] & them[KING]) return true;
+    if (pawn_attacks(by ^ 1, bit(s)) & them[PAWN]) return true;
+    if (bishop_attacks(s, occ) & (them[BISHOP] | them[QUEEN])) return true;
+    return (rook_attacks(s, occ) & (them[ROOK] | them[QUEEN])) != 0;
+}
+
+// The squares from a to b on one rank, both included.
+Bitboard span(int a, int b) {
+    return between[a][b] | bit(a) | bit(b);
+}
+
+// Castling from any start setup, coded as the king taking its rook.  Every
+// square the king or the rook crosses or lands on must be empty but for those
+// two, and no square of the king's way, its own and its destination included,
+// attacked.  The attacks are taken with both men lifted off the board: a rook
+// beside the king that shields it along the rank no longer shields it from
+// the destination, and the king itself no longer hides the squares behind it.
+int gen_castles_any_setup(const Position& p, int side, Move* out) {
+    const int k = p.castle_king[side];
+    if (k == NO_SQUARE) return 0;
+    const int base = side == WHITE ? 0 : 56;
+    const Bitboard occ = occupied(p);
+    int n = 0;
+    for (int wing = KING_SIDE; wing <= QUEEN_SIDE; ++wing) {
+        const int r = p.castle_rook[side][wing];
+        if (r == NO_SQUARE || (p.moved & (bit(k) | bit(r)))) continue;
+        const int king_to = base + (wing == KING_SIDE ? 6 : 2);
+        const int rook_to = base + (wing == KING_SIDE ? 5 : 3);
+        const Bitboard rest = occ & ~(bit(k) | bit(r));
+        if ((span(k, king_to) | span(r, rook_to)) & rest) continue;
+        bool safe = true;
+        for (Bitboard way = span(k, king_to); way && safe;)
+            safe = !attacked_through(p, pop_lowest(way), side ^ 1, rest);
+        if (safe) out[n++] = make_code(k, r, MT_CASTLE);
+    }
+    return n;
+}
+
+} // namespace
+
 int gen_castles(const Position& p, int side, Move* out) {
+    if (p.chess960) return gen_castles_any_setup(p, side, out);
     Bitboard occ = occupied(p);
     int n = 0;
     if (side == WHITE) {

@@ -20,13 +20,14 @@ bool same_text(const char* a, const char* b) {
 
 } // namespace
 
-int text_to_move(const board::Position& p, board::Position& next, const char* text) {
+int text_to_move(const board::Position& p, board::Position& next, const char* text,
+                 bool king_takes_rook) {
     // The position may come straight from a FEN text, so the list has room for any board.
     board::Move list[MAX_LIST_ANY_BOARD];
     int n = gen_all(p, list);
     char t[8];
     for (int i = 0; i < n; ++i) {
-        board::move_to_text(list[i], t);
+        board::move_to_text(list[i], t, king_takes_rook && !p.chess960);
         if (!same_text(t, text)) continue;
         board::make_move(p, next, list[i]);
         next.incheck = board::king_attacked(next, next.ctm & 1) ? 1 : 0;

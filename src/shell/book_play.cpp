@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "shell/report.h"
+#include "shell/uci.h"
 
 namespace shell {
 
@@ -117,7 +118,8 @@ bool book_play_allowed(const GoLimits& g, bool ponder) {
     bool game_time = g.has_wtime || g.has_btime || g.movetime > 0;
     bool analysis = g.infinite || ponder || g.searchmoves_words > 0;
     bool fixed = g.depth > 0 || g.nodes > 0 || g.mate > 0;
-    return game_time && !analysis && !fixed;
+    // The book holds standard games only.
+    return game_time && !analysis && !fixed && !chess960_option;
 }
 
 bool answer_from_book(const board::Position& root, double started) {

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "search/driver.h"
 #include "search/tablebase.h"
+#include "shell/uci.h"
 
 namespace shell {
 
@@ -23,7 +24,7 @@ const search::Reporter uci_reporter = {report_to_uci, nullptr};
 void print_report(const search::SearchReport& r) {
     if (r.currmove) {
         char move[8];
-        board::move_to_text(r.currmove, move);
+        board::move_to_text(r.currmove, move, castles_as_rook_capture());
         char text[64];
         snprintf(text, sizeof text, "info currmove %s currmovenumber %d\n", move, r.currmovenumber);
         fputs(text, stdout);
@@ -31,7 +32,7 @@ void print_report(const search::SearchReport& r) {
         return;
     }
     char line[search::PV_LENGTH * 6 + 1];
-    board::pv_to_text(r.pv, line);
+    board::pv_to_text(r.pv, line, castles_as_rook_capture());
     char score[16];
     search::score_text(r.score, score);
     // With no measurable time the rate is taken over one millisecond.
@@ -66,10 +67,10 @@ void log_search_start(const board::Position& root) {
 void print_answer(const search::SearchResult& r, bool quiet) {
     char best[8] = "0000"; // the protocol's null move: no legal move
     char ponder[8];
-    if (r.best) board::move_to_text(r.best, best);
+    if (r.best) board::move_to_text(r.best, best, castles_as_rook_capture());
     char answer[40];
     if (r.ponder) {
-        board::move_to_text(r.ponder, ponder);
+        board::move_to_text(r.ponder, ponder, castles_as_rook_capture());
         snprintf(answer, sizeof answer, "bestmove %s ponder %s\n", best, ponder);
     } else {
         snprintf(answer, sizeof answer, "bestmove %s\n", best);

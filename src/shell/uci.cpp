@@ -37,6 +37,7 @@ board::Position game[GAME_SIZE];
 int game_ply = 0;
 int hash_size = 32;
 int ponder_option = 1;
+int chess960_option = 0;
 int move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 int game_set_up = 0;
 int searching = 0;
@@ -58,6 +59,7 @@ int pending_new_game = 0;
 int has_pending_hash = 0;
 int pending_hash = 0; // megabytes
 int pending_personality = 0;
+int pending_chess960 = -1; // -1: none
 char pending_personality_path[968];
 // The endgame-table options: the searches read them, so a running one keeps
 // those it started with.
@@ -171,6 +173,7 @@ void cmd_uci() {
     reply("option name SyzygyPath type string default <empty>\n");
     reply("option name SyzygyProbeDepth type spin default 1 min 1 max %d\n", MAX_PROBE_DEPTH);
     reply("option name Syzygy50MoveRule type check default true\n");
+    reply("option name UCI_Chess960 type check default false\n");
     reply("uciok\n");
 }
 
@@ -245,7 +248,9 @@ void cmd_position(char** words, int n) {
 
     board::Position& set_up = line_read[0];
     set_up = board::Position{};
-    const char* fault = board::read_fen(set_up, fen);
+    // Under UCI_Chess960 a FEN whose castling names other start squares sets
+    // up castling for them; a standard setup reads as it always does.
+    const char* fault = board::read_fen(set_up, fen, chess960_option != 0);
     if (!fault) fault = position_fault(set_up);
     if (fault) {
         refuse_position(fault, fen);
@@ -263,7 +268,7 @@ void cmd_position(char** words, int n) {
         }
         board::Position& here = line_read[ply];
         board::Position& next = line_read[ply + 1];
-        if (!gen::text_to_move(here, next, word)) {
+        if (!gen::text_to_move(here, next, word, chess960_option != 0)) {
             refuse_move(ply + 1, word, "no such move here");
             return;
         }
@@ -368,6 +373,11 @@ void set_rule50(bool on) {
     reply("info string Syzygy50MoveRule %s\n", on ? "true" : "false");
 }
 
+void set_chess960(int on) {
+    chess960_option = on;
+    reply("info string UCI_Chess960 %s\n", on ? "on" : "off");
+}
+
 void set_threads_now(int count) {
     set_threads(count);
     reply("info string Threads %d\n", count);
@@ -454,6 +464,16 @@ void cmd_setoption(char** words, int n) {
         int ms = core::read_int(lowered);
         move_overhead_ms = std::clamp(ms, 0, MAX_MOVE_OVERHEAD_MS);
         reply("info string Move Overhead set to %d ms\n", move_overhead_ms);
+    } else if (strcmp(option, "uci_chess960") == 0) {
+        // The running search writes its moves in the form in force.
+        int on = strcmp(lowered, "true") == 0 ? 1 : 0;
+        if (searching) {
+            pending_chess960 = on;
+            reply("info string UCI_Chess960 will be %s when the search has answered\n",
+                  on ? "on" : "off");
+        } else {
+            set_chess960(on);
+        }
     } else if (strcmp(option, "personalityfile") == 0) {
         // The running search evaluates with the weights in force: new ones wait.
         if (searching) {
@@ -513,7 +533,7 @@ void read_searchmoves(char** words, const GoLimits& g, search::SearchLimits& lim
     for (int k = 0; k < g.searchmoves_words; ++k) {
         const char* word = words[g.searchmoves_at + k];
         board::Position next;
-        if (!gen::text_to_move(root, next, word) ||
+        if (!gen::text_to_move(root, next, word, chess960_option != 0) ||
             board::king_attacked(next, board::side_to_move(root))) {
             reply("info string searchmoves: %.40s is not a legal move here, left out\n", word);
             continue;
@@ -703,6 +723,12 @@ void apply_deferred_options() {
     has_pending_probe_depth = 0;
     if (has_pending_rule50) set_rule50(pending_rule50);
     has_pending_rule50 = 0;
+    if (pending_chess960 >= 0) set_chess960(pending_chess960);
+    pending_chess960 = -1;
+}
+
+bool castles_as_rook_capture() {
+    return chess960_option && !game[game_ply].chess960;
 }
 
 void uci_execute(char* line) {

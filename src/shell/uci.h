@@ -12,8 +12,12 @@ constexpr int GAME_SIZE = search::MAX_GAME;
 extern board::Position game[GAME_SIZE];
 extern int game_ply;
 
-extern int hash_size;        // megabytes, default 32
-extern int ponder_option;    // the Ponder setting
+extern int hash_size;     // megabytes, default 32
+extern int ponder_option; // the Ponder setting
+// The UCI_Chess960 setting: positions may come from any start setup and
+// castling is written and read as the king taking its own rook.  Anything
+// that stays with standard chess (the opening book) asks this flag.
+extern int chess960_option;
 extern int move_overhead_ms; // the Move Overhead setting
 extern int game_set_up;      // a game exists (set by position, isready and go)
 extern int searching;        // 1 from go until the search has answered (under command_lock)
@@ -35,5 +39,9 @@ uint32_t command_hash(const char* word);
 // Applies the options that arrived under a running search; the search thread
 // calls it under command_lock once it has answered.
 void apply_deferred_options();
+// Whether the castling moves of the current game, a standard one, are written
+// as the king taking its rook (UCI_Chess960 on); a game from any start setup
+// codes them so already.
+bool castles_as_rook_capture();
 
 } // namespace shell

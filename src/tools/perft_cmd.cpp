@@ -17,11 +17,12 @@ namespace tools {
 namespace {
 
 // Reads the FEN fields that follow; none means the start position.  A FEN
-// that is not a position ends the tool with status 1.
+// that is not a position ends the tool with status 1.  Its castling field may
+// name any start setup's rooks (KQkq, HAha or X-FEN).
 void setup(board::Position& p, int argc, char** argv) {
     char fen[256];
     fen_from_args(argc, argv, fen);
-    if (const char* fault = board::read_fen(p, fen)) {
+    if (const char* fault = board::read_fen(p, fen, true)) {
         fprintf(stderr, "Error in ctm for fen \"%.254s\": %s\n", fen, fault);
         exit(1);
     }

@@ -126,3 +126,34 @@ TEST(MoveValid, Cases) {
         EXPECT_EQ(move_valid(p, c.m), c.valid) << c.fen << " " << text;
     }
 }
+
+// Hash and killer moves met in records from other start setups: a castling
+// code is valid only as one of the position's own castling moves.
+TEST(MoveValid, CastlingFromAnySetup) {
+    struct Case {
+        const char* fen;
+        Move m;
+        int valid;
+    };
+    const char* open = "1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb -";
+    const Case cases[] = {
+        {open, make_code(6, 7, MT_CASTLE), 1},
+        {open, make_code(6, 1, MT_CASTLE), 1},
+        {open, make_code(6, 7), 0},            // the king onto its own rook is no move
+        {open, make_code(4, 6, MT_CASTLE), 0}, // the standard code has no king on e1
+        {open, make_code(6, 5), 1},            // the king's plain step
+        {"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1RN3KR w HBhb -", make_code(6, 1, MT_CASTLE), 0},
+        {"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w Hhb -", make_code(6, 1, MT_CASTLE), 0},
+        {"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR b HBhb -", make_code(62, 63, MT_CASTLE), 1},
+        // A standard record does not take the king-takes-rook code.
+        {"r3k2r/8/8/8/8/8/8/R3K2R w HAha -", make_code(4, 7, MT_CASTLE), 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w HAha -", make_code(4, 6, MT_CASTLE), 1},
+    };
+    for (const Case& c : cases) {
+        Position p{};
+        read_fen(p, c.fen, true);
+        char text[8];
+        move_to_text(c.m, text);
+        EXPECT_EQ(move_valid(p, c.m), c.valid) << c.fen << " " << text;
+    }
+}

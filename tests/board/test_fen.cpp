@@ -76,6 +76,8 @@ TEST(ReadFen, CastlingField) {
         {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq -", RANKS_1_AND_8 & ~(bit(56) | bit(60) | bit(63))},
         {"r3k2r/8/8/8/8/8/8/R3K3 w KQkq -",
          RANKS_1_AND_8 & ~(bit(0) | bit(4) | bit(56) | bit(60) | bit(63))},
+        // File letters are only read for other start setups.
+        {"r3k2r/8/8/8/8/8/8/R3K2R w HAha -", RANKS_1_AND_8},
         // A text ending after the side letter, or after its blank, grants nothing.
         {"r3k2r/8/8/8/8/8/8/R3K2R w", RANKS_1_AND_8},
         {"r3k2r/8/8/8/8/8/8/R3K2R w ", RANKS_1_AND_8},
@@ -85,6 +87,79 @@ TEST(ReadFen, CastlingField) {
         read_dirty(p, c.fen);
         EXPECT_EQ(p.moved, c.moved) << c.fen;
         EXPECT_TRUE(consistent(p)) << c.fen;
+    }
+}
+
+// The castling field read for any start setup, and written back in both forms.
+TEST(ReadFen, CastlingFieldForAnySetup) {
+    struct Case {
+        const char* fen;
+        bool other_setup; // castling from squares other than the standard ones
+        const char* letters;
+        const char* files;
+    };
+    const Case cases[] = {
+        {"1r4kr/8/8/8/8/8/8/1R4KR w HBhb -", true, "KQkq", "HBhb"},
+        {"rk3r2/8/8/8/8/8/8/RK3R2 w KQkq -", true, "KQkq", "FAfa"},
+        // The castling rook is not the outermost one of its wing: a file letter.
+        {"2k1r2r/8/8/8/8/8/8/2K1R2R w Ee -", true, "Ee", "Ee"},
+        {"r3k1rr/8/8/8/8/8/8/R3K1RR w GAga -", true, "GQgq", "GAga"},
+        // K takes the outermost rook; Q finds none on the a-side of the king.
+        {"2k1r2r/8/8/8/8/8/8/2K1R2R w KQkq -", true, "Kk", "Hh"},
+        // A file without a rook of the side, or the king's own file, grants nothing.
+        {"1r4kr/8/8/8/8/8/8/1R4KR w HCGh -", true, "Kk", "Hh"},
+        // One side's standard rights beside the other's from other squares.
+        {"1r4kr/8/8/8/8/8/8/R3K2R w KQhb -", true, "KQkq", "HAhb"},
+        // Standard setups stay standard records whatever the form.
+        {"r3k2r/8/8/8/8/8/8/R3K2R w HAha -", false, "KQkq", "HAha"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kq -", false, "Kq", "Ha"},
+        // No king on its first rank, no rights at all.
+        {"1r4kr/8/8/8/8/8/6K1/1R5R w HB -", false, "-", "-"},
+        {"1r4kr/8/8/8/8/8/8/1R4KR w - -", false, "-", "-"},
+    };
+    for (const Case& c : cases) {
+        Position p;
+        memset(&p, 0xA5, sizeof p);
+        ASSERT_EQ(read_fen(p, c.fen, true), nullptr) << c.fen;
+        EXPECT_EQ(p.chess960 != 0, c.other_setup) << c.fen;
+        EXPECT_TRUE(consistent(p)) << c.fen;
+        char letters[8], files[8];
+        write_castling(p, letters, CASTLING_LETTERS);
+        write_castling(p, files, CASTLING_FILES);
+        EXPECT_STREQ(letters, c.letters) << c.fen;
+        EXPECT_STREQ(files, c.files) << c.fen;
+        // Each written form reads back as the same record.
+        for (const char* field : {letters, files}) {
+            std::string again =
+                std::string(c.fen).substr(0, std::string(c.fen).find(' ')) + " w " + field + " -";
+            Position q;
+            memset(&q, 0xA5, sizeof q);
+            read_fen(q, again.c_str(), true);
+            EXPECT_EQ(memcmp(&p, &q, sizeof p), 0) << again;
+        }
+    }
+}
+
+// A standard setup read for any start setup gives the record, keys included,
+// that the standard reading gives.
+TEST(ReadFen, StandardSetupsReadTheSameEitherWay) {
+    const char* const fens[] = {
+        "",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "r3k2r/8/8/8/8/8/8/R3K2R b Qk -",
+    };
+    for (const char* fen : fens) {
+        Position a, b;
+        memset(&a, 0xA5, sizeof a);
+        memset(&b, 0xA5, sizeof b);
+        std::string kqkq = fen;
+        size_t at = kqkq.find("HAha");
+        if (at != std::string::npos) kqkq.replace(at, 4, "KQkq");
+        read_fen(a, fen, true);
+        read_fen(b, kqkq.c_str());
+        EXPECT_EQ(memcmp(&a, &b, sizeof a), 0) << fen;
+        EXPECT_EQ(a.chess960, 0) << fen;
     }
 }
 

@@ -2,7 +2,10 @@
 // the opening-book file was written with.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "board/keys.h"
+#include "board/move.h"
 #include "board/position.h"
 
 using namespace board;
@@ -58,4 +61,33 @@ TEST(Keys, SideAndEnPassantTermsAreSeparable) {
     read_fen(w, "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1");
     EXPECT_EQ(w.key ^ b.key, piece_keys[0][0][0] ^ piece_keys[0][0][1]);
     EXPECT_EQ(w.key, full_key(w));
+}
+
+// Records from other start setups: one key term per rook that may castle, kept
+// incrementally; standard setups keep their keys whatever the field's form.
+TEST(Keys, CastlingFromAnySetup) {
+    Position standard{}, files{};
+    read_fen(standard, "");
+    read_fen(files, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", true);
+    EXPECT_EQ(files.key, standard.key);
+
+    // The same men with different castling rooks give different keys.
+    const char* const fields[] = {"HBhb", "Hhb", "Bhb", "hb", "Hb", "-"};
+    uint64_t keys[6];
+    for (int i = 0; i < 6; ++i) {
+        Position p{};
+        std::string fen = std::string("1r4kr/8/8/8/8/8/8/1R4KR w ") + fields[i] + " -";
+        read_fen(p, fen.c_str(), true);
+        EXPECT_EQ(p.key, full_key(p)) << fields[i];
+        keys[i] = p.key;
+        for (int j = 0; j < i; ++j) EXPECT_NE(keys[i], keys[j]) << fields[i] << " " << fields[j];
+    }
+
+    // Castling reaches the key of the record read from the position it leads to.
+    Position before{}, after{}, read{};
+    read_fen(before, "1r4kr/8/8/8/8/8/8/1R4KR w HBhb -", true);
+    make_move(before, after, make_code(6, 7, MT_CASTLE));
+    read_fen(read, "1r4kr/8/8/8/8/8/8/1R3RK1 b hb -", true);
+    EXPECT_EQ(after.key, read.key);
+    EXPECT_EQ(after.pkey, read.pkey);
 }

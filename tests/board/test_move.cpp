@@ -191,6 +191,82 @@ TEST(MakeMove, CastlingMovesTheRookAndTheRights) {
     EXPECT_EQ(list[0], make_code(60, 58, MT_CASTLE));
 }
 
+// Castling from other start setups, written as the king taking its rook: king
+// and rook end on g/f or c/d wherever they started, and the side's rights end.
+TEST(MakeMove, CastlingFromAnySetup) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        int king, rook; // where they end
+        const char* rights_after;
+    };
+    const Case cases[] = {
+        {"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb -", "g1h1", 6, 5, "kq"}, // the king stays
+        {"1r4kr/8/8/8/8/8/8/1R4KR w HBhb -", "g1b1", 2, 3, "kq"},               // across the rank
+        {"rk3r2/pppppppp/8/8/8/8/PPPPPPPP/RK3R2 w AFaf -", "b1f1", 6, 5, "kq"}, // the rook stays
+        {"r4kr1/pppppppp/8/8/8/8/PPPPPPPP/R4KR1 w AGag -", "f1g1", 6, 5, "kq"}, // the two swap
+        {"r4kr1/pppppppp/8/8/8/8/PPPPPPPP/R4KR1 b AGag -", "f8a8", 58, 59,
+         "KQ"}, // black, queen side
+    };
+    for (const Case& c : cases) {
+        Position p{};
+        read_fen(p, c.fen, true);
+        list_perft::seed_eval(p);
+        Position n;
+        ASSERT_TRUE(text_to_move(p, n, c.move)) << c.fen << " " << c.move;
+        int side = p.ctm & 1;
+        EXPECT_EQ(move_type(n.last), MT_CASTLE) << c.move;
+        EXPECT_EQ(n.pieces[side][KING], bit(c.king)) << c.move;
+        EXPECT_TRUE(n.pieces[side][ROOK] & bit(c.rook)) << c.move;
+        EXPECT_EQ(popcount(n.pieces[side][ROOK]), popcount(p.pieces[side][ROOK])) << c.move;
+        EXPECT_EQ(n.mover, KING);
+        EXPECT_TRUE(sound(n)) << c.move;
+        char rights[8];
+        write_castling(n, rights, CASTLING_LETTERS);
+        EXPECT_STREQ(rights, c.rights_after) << c.move;
+        EXPECT_EQ(text_of(n.last), c.move);
+    }
+}
+
+// Castling text: the king's step, or with king_takes_rook the king taking its
+// rook; a record from another start setup reads and writes the latter always.
+TEST(MoveText, CastlingForms) {
+    Position p = from_fen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
+    Position n;
+    char t[8];
+    struct Case {
+        Move m;
+        const char* step;
+        const char* takes_rook;
+    };
+    const Case cases[] = {{make_code(4, 6, MT_CASTLE), "e1g1", "e1h1"},
+                          {make_code(4, 2, MT_CASTLE), "e1c1", "e1a1"},
+                          {make_code(60, 62, MT_CASTLE), "e8g8", "e8h8"},
+                          {make_code(60, 58, MT_CASTLE), "e8c8", "e8a8"},
+                          {make_code(4, 5), "e1f1", "e1f1"}};
+    for (const Case& c : cases) {
+        move_to_text(c.m, t);
+        EXPECT_STREQ(t, c.step);
+        move_to_text(c.m, t, true);
+        EXPECT_STREQ(t, c.takes_rook);
+    }
+    ASSERT_TRUE(text_to_move(p, n, "e1h1", true));
+    EXPECT_EQ(n.last, make_code(4, 6, MT_CASTLE));
+    ASSERT_TRUE(text_to_move(p, n, "E1A1", true));
+    EXPECT_EQ(n.last, make_code(4, 2, MT_CASTLE));
+    EXPECT_FALSE(text_to_move(p, n, "e1g1", true));
+    EXPECT_FALSE(text_to_move(p, n, "e1h1"));
+    ASSERT_TRUE(text_to_move(p, n, "e1g1"));
+
+    Position any{};
+    read_fen(any, "1r4kr/8/8/8/8/8/8/1R4KR w HBhb -", true);
+    for (bool flag : {false, true}) {
+        ASSERT_TRUE(text_to_move(any, n, "g1h1", flag));
+        EXPECT_EQ(n.last, make_code(6, 7, MT_CASTLE));
+        EXPECT_FALSE(text_to_move(any, n, "g1c1", flag)); // the king's own step is no castling
+    }
+}
+
 TEST(MakeMove, Promotions) {
     Position p = from_fen("3r1k2/P3P3/8/8/8/8/8/4K3 w - -");
     struct Case {

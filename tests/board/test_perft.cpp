@@ -4,6 +4,7 @@
 
 #include "board/list_perft.h"
 #include "board/position.h"
+#include "support/chess960_perft.h"
 
 namespace {
 
@@ -43,6 +44,25 @@ TEST_P(ListPerft, CountsAndIncrementalFieldsMatch) {
 
 INSTANTIATE_TEST_SUITE_P(Positions, ListPerft, ::testing::ValuesIn(perft_cases),
                          [](const ::testing::TestParamInfo<PerftCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class ListPerftAnySetup : public ::testing::TestWithParam<test_support::Chess960Perft> {};
+
+TEST_P(ListPerftAnySetup, CountsAndIncrementalFieldsMatch) {
+    const auto& c = GetParam();
+    board::Position p{};
+    board::read_fen(p, c.fen, true);
+    ASSERT_TRUE(p.chess960) << c.fen;
+    list_perft::seed_eval(p);
+    list_perft::Verify v;
+    EXPECT_EQ(list_perft::perft(p, c.depth, &v), c.nodes);
+    EXPECT_EQ(v.failures, 0) << v.first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chess960, ListPerftAnySetup,
+                         ::testing::ValuesIn(test_support::chess960_perft),
+                         [](const ::testing::TestParamInfo<test_support::Chess960Perft>& info) {
                              return std::string(info.param.name);
                          });
 

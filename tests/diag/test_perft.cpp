@@ -6,6 +6,7 @@
 
 #include "diag/perft.h"
 #include "gen/helpers.h"
+#include "support/chess960_perft.h"
 
 namespace {
 
@@ -36,6 +37,22 @@ TEST_P(Perft, StagedGeneratorGivesKnownLeafCount) {
 
 INSTANTIATE_TEST_SUITE_P(Standard, Perft, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<PerftCase>& i) { return i.param.name; });
+
+// The staged generator and the validity test of outside moves on castling
+// from other start setups.
+class PerftAnySetup : public testing::TestWithParam<test_support::Chess960Perft> {};
+
+TEST_P(PerftAnySetup, StagedGeneratorGivesKnownLeafCount) {
+    testutil::init_once();
+    board::Position p{};
+    board::read_fen(p, GetParam().fen, true);
+    EXPECT_EQ(diag::perft(p, GetParam().depth, 1), GetParam().nodes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chess960, PerftAnySetup, testing::ValuesIn(test_support::chess960_perft),
+                         [](const testing::TestParamInfo<test_support::Chess960Perft>& i) {
+                             return i.param.name;
+                         });
 
 TEST(PerftCounters, CountMovesAndLastPlyCastling) {
     board::Position start = testutil::fen("");

@@ -37,6 +37,7 @@ UCI_BLOCK = [
     "option name SyzygyPath type string default <empty>",
     "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
     "option name Syzygy50MoveRule type check default true",
+    "option name UCI_Chess960 type check default false",
     "uciok",
 ]
 

@@ -1,8 +1,11 @@
 // The FEN reader on arbitrary text; every position the engine agrees to play
 // from then goes through a two-ply perft, with the records made along the way
 // checked against their from-scratch keys, and through a two-ply search whose
-// answer must be a legal move.
+// answer must be a legal move.  A text whose castling field reads as another
+// start setup's goes through the same again as that record.
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "board/attacks.h"
 #include "board/keys.h"
@@ -17,9 +20,10 @@ char fen[512];
 board::Position root;
 
 bool fen_read = false;
+bool any_setup = false;
 
 void read_it(void*) {
-    fen_read = board::read_fen(root, fen) == nullptr;
+    fen_read = board::read_fen(root, fen, any_setup) == nullptr;
 }
 
 void check_record(const board::Position& c) {
@@ -56,13 +60,8 @@ uint64_t perft(const board::Position& p, int depth) {
     return total;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::start_engine();
-    fuzz::to_text(data, size, fen, sizeof fen);
-    if (fuzz::run_guarded(read_it, nullptr) != -1 || !fen_read) return 0; // not a position
-    if (!fuzz::playable(root)) return 0;
+// Every check on the record read from fen.
+void check_position() {
     check_record(root);
 
     // The writer's text reads back as the same board and side.
@@ -75,6 +74,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         board::side_to_move(back) != board::side_to_move(root))
         fuzz::fail("written FEN reads back differently:", out);
 
+    // Both forms of the castling field, read for any start setup, give back the
+    // same rights (a standard record's among them).
+    for (board::CastlingForm form : {board::CASTLING_LETTERS, board::CASTLING_FILES}) {
+        char field[8], text[128];
+        board::write_castling(root, field, form);
+        board::write_fen(root, out);
+        out[strlen(out) - 4] = '\0'; // the board and side, without " - -"
+        snprintf(text, sizeof text, "%s %s -", out, field);
+        board::Position q;
+        board::read_fen(q, text, true);
+        // The standard key term follows the disturbed squares, which two
+        // readings of the same rights may set differently; the other term
+        // follows the rights alone.
+        bool same = q.chess960 == root.chess960 &&
+                    (!root.chess960 ||
+                     board::castle_key(q, q.moved) == board::castle_key(root, root.moved));
+        for (int side = 0; side < 2; ++side)
+            for (int wing = board::KING_SIDE; wing <= board::QUEEN_SIDE; ++wing)
+                same &= board::castle_right(q, side, wing) == board::castle_right(root, side, wing);
+        if (!same) fuzz::fail("castling field reads back differently:", text);
+    }
+
     perft(root, 2);
 
     board::Move moves[256];
@@ -83,5 +104,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::search_answer(root, 2, answer, sizeof answer);
     if (legal > 0 ? !fuzz::is_legal_text(root, answer) : strcmp(answer, "0000") != 0)
         fuzz::fail("bestmove is not a legal move:", answer);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::start_engine();
+    fuzz::to_text(data, size, fen, sizeof fen);
+    for (bool any : {false, true}) {
+        any_setup = any;
+        if (fuzz::run_guarded(read_it, nullptr) != -1 || !fen_read) return 0; // not a position
+        if (!fuzz::playable(root)) return 0;
+        if (any && !root.chess960) return 0; // the standard record again
+        check_position();
+    }
     return 0;
 }

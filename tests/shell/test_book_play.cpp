@@ -160,6 +160,14 @@ TEST_F(BookPlay, BookPositionsAreAnsweredAtOnceWithTheReportsFirstMove) {
         test_support::capture_stdout([&] { book::book_lines(b, book_test::after("")); });
     book::book_free(b);
     EXPECT_EQ(report.substr(0, 12), "   15  g1f3 ") << report;
+
+    // The book holds standard games: under Chess960 even its start position is
+    // searched.
+    std::string out = run("setoption name UCI_Chess960 value true\nposition startpos\n"
+                          "go wtime 60000 btime 60000\nstop\nsetoption name UCI_Chess960 "
+                          "value false\n");
+    EXPECT_EQ(out.find("book move"), std::string::npos) << out;
+    EXPECT_NE(out.find("bestmove"), std::string::npos) << out;
 }
 
 TEST_F(BookPlay, VarietyPlaysOnlyMovesWithinItsMargin) {

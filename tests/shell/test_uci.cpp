@@ -7,6 +7,7 @@
 
 #include "board/general/tables.h"
 #include "board/keys.h"
+#include "board/move.h"
 #include "board/position.h"
 #include "core/log.h"
 #include "core/settings.h"
@@ -17,6 +18,7 @@
 #include "search/signals.h"
 #include "search/tt.h"
 #include "shell/input.h"
+#include "shell/report.h"
 #include "shell/uci.h"
 #include "support/capture.h"
 #include "support/engine.h"
@@ -81,6 +83,7 @@ TEST_F(Uci, IdentifiesWithTheDefaultHashSize) {
                               "option name SyzygyPath type string default <empty>\n"
                               "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"
                               "option name Syzygy50MoveRule type check default true\n"
+                              "option name UCI_Chess960 type check default false\n"
                               "uciok\n";
     EXPECT_EQ(run("uci\n"), block);
     EXPECT_EQ(run("setoption name Hash value 2\nuci\n"), "info string Hash set to 2 MB\n" + block);
@@ -260,6 +263,8 @@ TEST_F(Uci, SetOptionRepliesPerOption) {
         {"setoption name Move Overhead value 99999", "info string Move Overhead set to 5000 ms\n"},
         {"setoption name Move Overhead value 25", "info string Move Overhead set to 25 ms\n"},
         {"setoption name Hash value 1", "info string Hash set to 1 MB\n"},
+        {"setoption name UCI_Chess960 value true", "info string UCI_Chess960 on\n"},
+        {"setoption name uci_chess960 value false", "info string UCI_Chess960 off\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(run(std::string(c.line) + "\n"), c.reply) << c.line;
     EXPECT_EQ(shell::hash_size, 1);
@@ -271,6 +276,62 @@ TEST_F(Uci, SetOptionRepliesPerOption) {
     run("setoption name Ponder value false\n");
     EXPECT_EQ(shell::ponder_option, 0);
     shell::move_overhead_ms = shell::DEFAULT_MOVE_OVERHEAD_MS;
+}
+
+// Under UCI_Chess960 a FEN may set up any start setup, and castling is the
+// king taking its own rook, in and out; without it, positions and castling
+// text are the standard ones.
+TEST_F(Uci, Chess960SetupsAndCastlingText) {
+    const char* const any_setup = "position fen 1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1";
+    const char* const italian = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6";
+    const struct {
+        bool option;
+        std::string line;
+        const char* reply;
+    } cases[] = {
+        {true, std::string(any_setup) + " moves g1h1 g8b8",
+         "info string fen = 2kr3r/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - -\n"},
+        {true, std::string(italian) + " e1h1",
+         "info string fen = r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b - -\n"},
+        {true, std::string(italian) + " e1g1",
+         "info string position refused (move 7, e1g1: no such move here)\n"},
+        {false, std::string(italian) + " e1g1",
+         "info string fen = r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b - -\n"},
+        {false, std::string(italian) + " e1h1",
+         "info string position refused (move 7, e1h1: no such move here)\n"},
+        // Without the option the file letters grant nothing.
+        {false, std::string(any_setup) + " moves g1h1",
+         "info string position refused (move 1, g1h1: no such move here)\n"},
+    };
+    for (const auto& c : cases) {
+        shell::chess960_option = c.option;
+        EXPECT_EQ(run(c.line + "\n"), c.reply) << c.line;
+    }
+
+    // The answer writes castling in the form in force.
+    search::SearchResult r{};
+    r.best = board::make_code(4, 6, board::MT_CASTLE);
+    r.ponder = board::make_code(60, 58, board::MT_CASTLE);
+    const struct {
+        bool option;
+        const char* line;
+        const char* answer;
+    } answers[] = {
+        {false, "position startpos", "bestmove e1g1 ponder e8c8\n"},
+        {true, "position startpos", "bestmove e1h1 ponder e8a8\n"},
+    };
+    for (const auto& a : answers) {
+        shell::chess960_option = a.option;
+        run(std::string(a.line) + "\n");
+        EXPECT_EQ(test_support::capture_stdout([&] { shell::print_answer(r, false); }), a.answer);
+    }
+    shell::chess960_option = 1;
+    run(std::string(any_setup) + "\n");
+    r.best = board::make_code(6, 7, board::MT_CASTLE);
+    r.ponder = 0;
+    EXPECT_EQ(test_support::capture_stdout([&] { shell::print_answer(r, false); }),
+              "bestmove g1h1\n");
+    shell::chess960_option = 0;
 }
 
 class Personality : public Uci {
