@@ -20,7 +20,7 @@ constexpr int WEIGHT_LIMIT = 100000;
 struct TuneOptions {
     bool tuned[eval::NUM_PARAMS]; // the weights the search may change
     int max_passes;               // a pass tries every tuned lane once
-    double min_gain; // a pass that lowers the error less ends the tuning (once the steps are 1)
+    double min_gain;              // a pass that lowers the error less ends the tuning
 };
 
 struct TuneProgress {
