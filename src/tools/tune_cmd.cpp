@@ -20,7 +20,8 @@ namespace {
 
 const char* const usage_text =
     "usage: orlo-tools tune DATA -out FILE [-start FILE] [-weights NAME,NAME,...]\n"
-    "                  [-threads N] [-passes N] [-min-gain X] [-holdout PERCENT]\n";
+    "                  [-threads N] [-passes N] [-min-gain X] [-holdout PERCENT]\n"
+    "                  [-max-change PERCENT]\n";
 
 struct TuneArgs {
     const char* data = nullptr;
@@ -31,6 +32,7 @@ struct TuneArgs {
     int passes = 100;
     double min_gain = 1e-6;
     int holdout = 10;
+    int max_change = 0; // percent, 0: unbounded
 };
 
 // What the header of the written file says; filled as the tuning goes.
@@ -39,6 +41,7 @@ struct Record {
     size_t positions, train, held;
     long malformed;
     std::string tuned_names;
+    std::string bound; // how far a weight may move
     bool saved;
 };
 
@@ -49,12 +52,13 @@ std::string header_of(const Record& r, const tune::TuneProgress& p) {
              " %ld malformed lines skipped\n"
              "Fitted a logistic curve of the quiescence score (White's view) to the game"
              " results\n"
-             "Started from %s; weights tuned: %s\n"
+             "Started from %s; weights tuned: %s; %s\n"
              "Logistic scale K %.6f, %d passes\n"
              "Mean squared error: training %.7f -> %.7f, held back %.7f -> %.7f",
              r.args->data, r.positions, r.train, r.held, r.malformed,
-             r.args->start ? r.args->start : "the built-in weights", r.tuned_names.c_str(), p.k,
-             p.passes, p.train_before, p.train_error, p.held_before, p.held_error);
+             r.args->start ? r.args->start : "the built-in weights", r.tuned_names.c_str(),
+             r.bound.c_str(), p.k, p.passes, p.train_before, p.train_error, p.held_before,
+             p.held_error);
     return text;
 }
 
@@ -110,6 +114,8 @@ bool parse_args(int argc, char** argv, TuneArgs& a) {
             ok = number(a.passes, 0);
         } else if (strcmp(arg, "-holdout") == 0) {
             ok = number(a.holdout, 0) && a.holdout < 100;
+        } else if (strcmp(arg, "-max-change") == 0) {
+            ok = number(a.max_change, 0);
         } else if (strcmp(arg, "-min-gain") == 0 && value) {
             char* end = nullptr;
             a.min_gain = strtod(value, &end);
@@ -134,7 +140,10 @@ int cmd_tune(int argc, char** argv) {
     tune::TuneOptions options{};
     options.max_passes = args.passes;
     options.min_gain = args.min_gain;
-    Record record{&args, 0, 0, 0, 0, "all 43", false};
+    options.max_change = args.max_change / 100.0;
+    Record record{&args, 0, 0, 0, 0, "all 43", "each within the tuner's bounds", false};
+    if (args.max_change)
+        record.bound = "each within " + std::to_string(args.max_change) + "% of its starting value";
     if (args.weights) {
         std::string unknown = mark_weights(args.weights, options.tuned);
         if (!unknown.empty()) {

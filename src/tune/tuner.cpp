@@ -27,7 +27,19 @@ void set_lane(int param, int lane, int value) {
 
 struct Lane {
     int param, lane, step;
+    int low, high; // the values the lane may take
 };
+
+Lane make_lane(int param, int lane, double max_change) {
+    const int start = lane_value(param, lane);
+    int low = -WEIGHT_LIMIT, high = WEIGHT_LIMIT;
+    if (max_change > 0) {
+        int reach = std::max(2, int(std::lround(std::abs(start) * max_change)));
+        low = std::max(low, start - reach);
+        high = std::min(high, start + reach);
+    }
+    return {param, lane, initial_step(start), low, high};
+}
 
 } // namespace
 
@@ -79,7 +91,7 @@ TuneProgress run_tuning(Scorer& s, const std::vector<Sample>& train,
     std::vector<Lane> lanes;
     for (int i = 0; i < eval::NUM_PARAMS; ++i)
         if (options.tuned[i])
-            for (int l = 0; l < 2; ++l) lanes.push_back({i, l, initial_step(lane_value(i, l))});
+            for (int l = 0; l < 2; ++l) lanes.push_back(make_lane(i, l, options.max_change));
 
     auto train_error = [&] {
         weights_changed(s);
@@ -97,7 +109,7 @@ TuneProgress run_tuning(Scorer& s, const std::vector<Sample>& train,
             for (int dir = 1; dir >= -1 && !moved; dir -= 2) {
                 int at = start;
                 for (int run = 0; run < MAX_RUN; ++run) {
-                    int next = std::clamp(at + dir * lane.step, -WEIGHT_LIMIT, WEIGHT_LIMIT);
+                    int next = std::clamp(at + dir * lane.step, lane.low, lane.high);
                     if (next == at) break;
                     set_lane(lane.param, lane.lane, next);
                     double e = train_error();

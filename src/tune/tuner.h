@@ -21,6 +21,11 @@ struct TuneOptions {
     bool tuned[eval::NUM_PARAMS]; // the weights the search may change
     int max_passes;               // a pass tries every tuned lane once
     double min_gain;              // a pass that lowers the error less ends the tuning
+    // Not 0: each lane stays within this fraction of its starting size of
+    // where it started (at least 2 units either way).  A few thousand games
+    // are little evidence for 86 values; the bound keeps the fit near the
+    // starting weights where the data cannot tell them apart.
+    double max_change;
 };
 
 struct TuneProgress {

@@ -188,3 +188,27 @@ TEST_F(TunerTest, TuningLowersTheErrorAndTouchesOnlyTheNamedWeights) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TunerTest, ABoundKeepsEachWeightNearItsStart) {
+    std::vector<tune::Sample> train = fixture();
+    ASSERT_FALSE(train.empty());
+    // The knight far too cheap again: unbounded, it would climb by thousands.
+    eval::params[eval::P_NVAL] = eval::pack(1200, 1500);
+    tune::TuneOptions options{};
+    options.tuned[eval::P_NVAL] = true;
+    options.max_passes = 3;
+    options.max_change = 0.1;
+    tune::Scorer s;
+    tune::scorer_init(s, 2);
+    FILE* log = tmpfile();
+    tune::TuneProgress p = tune::run_tuning(s, train, {}, options, log, nullptr, nullptr);
+    fclose(log);
+    EXPECT_LT(p.train_error, p.train_before);
+    EXPECT_EQ(eval::mg_of(eval::params[eval::P_NVAL]), 1320) << "pressed against its bound";
+    EXPECT_LE(eval::eg_of(eval::params[eval::P_NVAL]), 1650);
+    EXPECT_GE(eval::eg_of(eval::params[eval::P_NVAL]), 1350);
+}
+
+} // namespace
