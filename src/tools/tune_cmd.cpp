@@ -21,7 +21,7 @@ namespace {
 const char* const usage_text =
     "usage: orlo-tools tune DATA -out FILE [-start FILE] [-weights NAME,NAME,...]\n"
     "                  [-threads N] [-passes N] [-min-gain X] [-holdout PERCENT]\n"
-    "                  [-max-change PERCENT]\n";
+    "                  [-max-change PERCENT] [-stop-on-held]\n";
 
 struct TuneArgs {
     const char* data = nullptr;
@@ -33,6 +33,7 @@ struct TuneArgs {
     double min_gain = 1e-6;
     int holdout = 10;
     int max_change = 0; // percent, 0: unbounded
+    bool stop_on_held = false;
 };
 
 // What the header of the written file says; filled as the tuning goes.
@@ -53,12 +54,13 @@ std::string header_of(const Record& r, const tune::TuneProgress& p) {
              "Fitted a logistic curve of the quiescence score (White's view) to the game"
              " results\n"
              "Started from %s; weights tuned: %s; %s\n"
-             "Logistic scale K %.6f, %d passes\n"
+             "Logistic scale K %.6f, %d passes%s\n"
              "Mean squared error: training %.7f -> %.7f, held back %.7f -> %.7f",
              r.args->data, r.positions, r.train, r.held, r.malformed,
              r.args->start ? r.args->start : "the built-in weights", r.tuned_names.c_str(),
-             r.bound.c_str(), p.k, p.passes, p.train_before, p.train_error, p.held_before,
-             p.held_error);
+             r.bound.c_str(), p.k, p.passes,
+             r.args->stop_on_held ? " (stopping once the held-back error rises)" : "",
+             p.train_before, p.train_error, p.held_before, p.held_error);
     return text;
 }
 
@@ -114,6 +116,8 @@ bool parse_args(int argc, char** argv, TuneArgs& a) {
             ok = number(a.passes, 0);
         } else if (strcmp(arg, "-holdout") == 0) {
             ok = number(a.holdout, 0) && a.holdout < 100;
+        } else if (strcmp(arg, "-stop-on-held") == 0) {
+            a.stop_on_held = true;
         } else if (strcmp(arg, "-max-change") == 0) {
             ok = number(a.max_change, 0);
         } else if (strcmp(arg, "-min-gain") == 0 && value) {
@@ -141,6 +145,7 @@ int cmd_tune(int argc, char** argv) {
     options.max_passes = args.passes;
     options.min_gain = args.min_gain;
     options.max_change = args.max_change / 100.0;
+    options.stop_on_held = args.stop_on_held;
     Record record{&args, 0, 0, 0, 0, "all 43", "each within the tuner's bounds", false};
     if (args.max_change)
         record.bound = "each within " + std::to_string(args.max_change) + "% of its starting value";

@@ -98,6 +98,9 @@ TuneProgress run_tuning(Scorer& s, const std::vector<Sample>& train,
         return mean_error(s, train.data(), train.size(), p.k);
     };
     double err = p.train_error;
+    TuneProgress best = p; // the pass with the lowest held-back error so far
+    eval::PackedScore best_weights[eval::NUM_PARAMS];
+    for (int i = 0; i < eval::NUM_PARAMS; ++i) best_weights[i] = eval::params[i];
     while (p.passes < options.max_passes && !lanes.empty()) {
         const double pass_start = err;
         const uint64_t scored = s.scored;
@@ -135,12 +138,22 @@ TuneProgress run_tuning(Scorer& s, const std::vector<Sample>& train,
                 "%.0f positions/s\n",
                 p.passes, err, err - pass_start, p.held_error, p.lanes_changed, rate);
         fflush(log);
+        if (options.stop_on_held && !held.empty() && p.held_error >= best.held_error) {
+            // The fit has begun to learn the training games rather than chess:
+            // back to the weights of the best pass, which the file gets.
+            for (int i = 0; i < eval::NUM_PARAMS; ++i) eval::params[i] = best_weights[i];
+            weights_changed(s);
+            p.train_error = best.train_error;
+            p.held_error = best.held_error;
+            p.passes = best.passes;
+            fprintf(log, "held-back error up: keeping the weights of pass %d\n", p.passes);
+            if (hook) hook(p, context);
+            break;
+        }
         if (hook) hook(p, context);
-        // A pass that gains too little ends the tuning once every step is down
-        // to 1; until then the next pass tries the halved steps.
-        bool smallest =
-            std::all_of(lanes.begin(), lanes.end(), [](const Lane& l) { return l.step == 1; });
-        if (pass_start - err < options.min_gain && smallest) break;
+        best = p;
+        for (int i = 0; i < eval::NUM_PARAMS; ++i) best_weights[i] = eval::params[i];
+        if (pass_start - err < options.min_gain) break;
     }
     return p;
 }

@@ -26,6 +26,9 @@ struct TuneOptions {
     // are little evidence for 86 values; the bound keeps the fit near the
     // starting weights where the data cannot tell them apart.
     double max_change;
+    // Stop at the first pass that does not lower the held-back error, with the
+    // weights of the pass before it.
+    bool stop_on_held;
 };
 
 struct TuneProgress {

@@ -212,3 +212,34 @@ TEST_F(TunerTest, ABoundKeepsEachWeightNearItsStart) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TunerTest, StoppingOnTheHeldBackErrorKeepsTheBestPass) {
+    std::vector<tune::Sample> train = fixture();
+    ASSERT_FALSE(train.empty());
+    // Held-back results opposite to the training ones: whatever the training
+    // part teaches makes the held-back error worse, so the best pass is none.
+    std::vector<tune::Sample> held = train;
+    for (tune::Sample& h : held) h.result = 1 - h.result;
+    eval::params[eval::P_NVAL] = eval::pack(1200, 1500);
+    tune::TuneOptions options{};
+    options.tuned[eval::P_NVAL] = true;
+    options.max_passes = 5;
+    options.stop_on_held = true;
+    tune::Scorer s;
+    tune::scorer_init(s, 2);
+    FILE* log = tmpfile();
+    int hook_calls = 0;
+    auto hook = [](const tune::TuneProgress&, void* calls) { ++*static_cast<int*>(calls); };
+    tune::TuneProgress p = tune::run_tuning(s, train, held, options, log, hook, &hook_calls);
+    fclose(log);
+    EXPECT_EQ(p.passes, 0);
+    EXPECT_EQ(p.train_error, p.train_before);
+    EXPECT_EQ(p.held_error, p.held_before);
+    EXPECT_EQ(hook_calls, 1) << "the file is written with the restored weights";
+    EXPECT_EQ(eval::mg_of(eval::params[eval::P_NVAL]), 1200);
+    EXPECT_EQ(eval::eg_of(eval::params[eval::P_NVAL]), 1500);
+}
+
+} // namespace
