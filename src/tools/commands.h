@@ -15,6 +15,8 @@ int cmd_bench(int argc, char** argv);
 int cmd_book_init(int argc, char** argv);
 int cmd_book_add_line(int argc, char** argv);
 int cmd_book_build(int argc, char** argv);
+int cmd_tune(int argc, char** argv);
+int cmd_tune_filter(int argc, char** argv);
 
 // Joins FEN fields given as one argument or as several into out (room for 256
 // bytes); returns the number of arguments used.  No arguments give "" (the start

@@ -1,5 +1,5 @@
 // orlo-tools: developer diagnostics, the evaluation probe, the benchmark and the
-// opening-book tools.
+// opening-book tools and the weight tuner.
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +33,11 @@ const Subcommand subcommands[] = {
      "book-init PATH             create a book holding the start position"},
     {"book-add-line", tools::cmd_book_add_line, "book-add-line PATH MOVE... enter a line of moves"},
     {"book-build", tools::cmd_book_build, "book-build PATH [-budget N] [-plies L]   grow the book"},
+    {"tune", tools::cmd_tune,
+     "tune DATA -out FILE [-start FILE] [-weights A,B] [-threads N] [-passes N]\n"
+     "      [-min-gain X] [-holdout PERCENT]   fit the weights to game results"},
+    {"tune-filter", tools::cmd_tune_filter,
+     "tune-filter DATA -out FILE [-threads N]   keep the quiet labelled positions"},
 };
 
 void usage() {
