@@ -27,7 +27,11 @@ int node_poll(Worker& w) {
     w.published_nodes.store(w.nodes, std::memory_order_relaxed);
     w.published_tbhits.store(w.tbhits, std::memory_order_relaxed);
     // A helper answers to its main worker only: no clock, no front end.
-    if (w.stop != &signals.stop) return aborted(w) ? 1 : 0;
+    if (w.stop != &signals.stop) {
+        if (w.shared_node_limit && published_total_nodes(*w.counted_with) >= w.shared_node_limit)
+            w.stop->store(1, std::memory_order_relaxed);
+        return aborted(w) ? 1 : 0;
+    }
     if (w.helper_count && w.node_limit && total_nodes(w) >= w.node_limit) {
         request_stop();
         return 1;

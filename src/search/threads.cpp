@@ -33,6 +33,8 @@ void helper_search(Worker* w, const Worker* main, const board::Position* given_r
     board::Position& root = set_root(*w, *given_root);
     begin_search(*w, root);
     w->node_limit = 0;
+    w->counted_with = main;
+    w->shared_node_limit = main_limits->nodes;
     w->limits = &limits;
     w->reporter = nullptr;
     w->hard_limit = 1e300;

@@ -12,6 +12,13 @@ std::unique_ptr<Worker> make_worker() {
     return w;
 }
 
+uint64_t published_total_nodes(const Worker& w) {
+    uint64_t n = w.published_nodes.load(std::memory_order_relaxed);
+    for (int i = 0; i < w.helper_count; i++)
+        n += w.helpers[i]->published_nodes.load(std::memory_order_relaxed);
+    return n;
+}
+
 uint64_t total_nodes(const Worker& w) {
     uint64_t n = w.nodes;
     for (int i = 0; i < w.helper_count; i++)

@@ -32,10 +32,15 @@ struct Worker {
     std::atomic<uint64_t> published_nodes;
     // The flag that ends this worker's search: the front end's stop for the
     // main worker, the main worker's word for a helper.
-    const std::atomic<int>* stop;
+    std::atomic<int>* stop;
     // The main worker's helpers, whose nodes count with its own (none: alone).
     Worker* const* helpers;
     int helper_count;
+    // A helper's main worker and the node limit of their search (0: none):
+    // the helpers end by themselves once all threads together have reached
+    // it, also while the main worker waits for a processor.
+    const Worker* counted_with;
+    uint64_t shared_node_limit;
     // Set once the main worker's search has prepared the table; the helpers
     // wait for it before they touch the table.
     std::atomic<int>* start_gate;
@@ -84,6 +89,8 @@ std::unique_ptr<Worker> make_worker();
 
 // The nodes of w's search and of its helpers, as far as they have published them.
 uint64_t total_nodes(const Worker& w);
+// The same as any thread may read it: w's own nodes as published at its polls.
+uint64_t published_total_nodes(const Worker& w);
 
 // The table probes of w's search and of its helpers, as far as they have
 // published them.
