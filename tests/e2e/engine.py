@@ -23,6 +23,16 @@ SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime e
 AFTER_E4_FEN = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"
 
 
+# python-chess, the independent client some tests check the engine against,
+# is looked for on PYTHONPATH and beside the repository; the folder is
+# appended, so that a python-chess named on PYTHONPATH comes first.
+PYTHON_CHESS = os.path.join(
+    os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))),
+    "shared", "python-chess")
+if os.path.isdir(PYTHON_CHESS) and PYTHON_CHESS not in sys.path:
+    sys.path.append(PYTHON_CHESS)
+
+
 class Skip(Exception):
     """Raised by a test that cannot run here; reported, not failed."""
 

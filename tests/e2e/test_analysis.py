@@ -23,11 +23,6 @@ sys.path.insert(0, HERE)
 import engine  # noqa: E402
 from engine import WAIT, CheckedEngine, Skip, check_no_sanitizer_report  # noqa: E402
 
-REPO = os.path.dirname(os.path.dirname(HERE))
-PYTHON_CHESS = os.path.join(os.path.dirname(REPO), "shared", "python-chess")
-# Appended, so that a python-chess named on PYTHONPATH comes first.
-if os.path.isdir(PYTHON_CHESS) and PYTHON_CHESS not in sys.path:
-    sys.path.append(PYTHON_CHESS)
 try:
     import chess
     import chess.engine
@@ -50,7 +45,7 @@ ROOK_ENDING = "8/5k2/8/2R5/5P2/6K1/1r6/8 w - - 0 1"
 
 def need_chess():
     if chess is None:
-        raise Skip("python-chess not found on PYTHONPATH nor at " + PYTHON_CHESS)
+        raise Skip("python-chess not found on PYTHONPATH nor at " + engine.PYTHON_CHESS)
 
 
 class Orlo:

@@ -20,9 +20,6 @@ from engine import Engine, Skip  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(HERE))
 TABLES = os.path.join(REPO, "tests", "data", "syzygy")
-PYTHON_CHESS = os.path.join(os.path.dirname(REPO), "shared", "python-chess")
-if os.path.isdir(PYTHON_CHESS) and PYTHON_CHESS not in sys.path:
-    sys.path.append(PYTHON_CHESS)
 try:
     import chess
     import chess.syzygy

@@ -12,6 +12,7 @@
 #include "shell/book_play.h"
 #include "shell/input.h"
 #include "shell/uci.h"
+#include "shell/uci_run.h"
 #include "support/capture.h"
 
 using book_test::Record;
@@ -19,14 +20,7 @@ using book_test::ScratchDir;
 
 namespace {
 
-std::string run(const std::string& text) {
-    std::string out = test_support::capture_stdout([&] {
-        shell::input_set_text(text.c_str());
-        while (!shell::input_closed()) shell::uci_poll();
-    });
-    shell::input_set_text(nullptr);
-    return out;
-}
+using shell_test::run;
 
 // White's book moves at the start: g1f3 and d2d4 at 15 (equal), c2c4 at 10 and
 // e2e4 at -40 (Black's e7e5 answers it, and g1f3 after that is worth 40 to Black).

@@ -20,6 +20,7 @@
 #include "shell/input.h"
 #include "shell/report.h"
 #include "shell/uci.h"
+#include "shell/uci_run.h"
 #include "support/capture.h"
 #include "support/engine.h"
 
@@ -27,15 +28,7 @@ namespace {
 
 const char* const start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -";
 
-// Executes every line of text; returns standard output.
-std::string run(const std::string& text) {
-    std::string out = test_support::capture_stdout([&] {
-        shell::input_set_text(text.c_str());
-        while (!shell::input_closed()) shell::uci_poll();
-    });
-    shell::input_set_text(nullptr);
-    return out;
-}
+using shell_test::run;
 
 std::string game_fen() {
     char out[128];

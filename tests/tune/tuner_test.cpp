@@ -151,6 +151,20 @@ TEST_F(TunerTest, TheErrorDependsOnTheWeightsNotOnThreadsOrStaleCaches) {
     EXPECT_NEAR(tune::mean_error(three, data.data(), data.size(), k), base, 1e-12);
 }
 
+// Runs the tuner on two threads with its log in a temporary file, counting the
+// progress reports (the file writes) in calls when given.
+tune::TuneProgress tune_counting(tune::Scorer& s, const std::vector<tune::Sample>& train,
+                                 const std::vector<tune::Sample>& held,
+                                 const tune::TuneOptions& options, int* calls) {
+    tune::scorer_init(s, 2);
+    FILE* log = tmpfile();
+    tune::PassHook hook = [](const tune::TuneProgress&, void* c) { ++*static_cast<int*>(c); };
+    tune::TuneProgress p =
+        tune::run_tuning(s, train, held, options, log, calls ? hook : nullptr, calls);
+    fclose(log);
+    return p;
+}
+
 TEST_F(TunerTest, TuningLowersTheErrorAndTouchesOnlyTheNamedWeights) {
     std::vector<tune::Sample> train = fixture();
     ASSERT_GT(train.size(), 40u);
@@ -163,12 +177,8 @@ TEST_F(TunerTest, TuningLowersTheErrorAndTouchesOnlyTheNamedWeights) {
     options.max_passes = 3;
     options.min_gain = 0;
     tune::Scorer s;
-    tune::scorer_init(s, 2);
-    FILE* log = tmpfile();
     int hook_calls = 0;
-    auto hook = [](const tune::TuneProgress&, void* calls) { ++*static_cast<int*>(calls); };
-    tune::TuneProgress p = tune::run_tuning(s, train, held, options, log, hook, &hook_calls);
-    fclose(log);
+    tune::TuneProgress p = tune_counting(s, train, held, options, &hook_calls);
 
     EXPECT_GT(p.k, 0);
     EXPECT_LT(p.train_error, p.train_before);
@@ -201,10 +211,7 @@ TEST_F(TunerTest, ABoundKeepsEachWeightNearItsStart) {
     options.max_passes = 3;
     options.max_change = 0.1;
     tune::Scorer s;
-    tune::scorer_init(s, 2);
-    FILE* log = tmpfile();
-    tune::TuneProgress p = tune::run_tuning(s, train, {}, options, log, nullptr, nullptr);
-    fclose(log);
+    tune::TuneProgress p = tune_counting(s, train, {}, options, nullptr);
     EXPECT_LT(p.train_error, p.train_before);
     EXPECT_EQ(eval::mg_of(eval::params[eval::P_NVAL]), 1320) << "pressed against its bound";
     EXPECT_LE(eval::eg_of(eval::params[eval::P_NVAL]), 1650);
@@ -228,12 +235,8 @@ TEST_F(TunerTest, StoppingOnTheHeldBackErrorKeepsTheBestPass) {
     options.max_passes = 5;
     options.stop_on_held = true;
     tune::Scorer s;
-    tune::scorer_init(s, 2);
-    FILE* log = tmpfile();
     int hook_calls = 0;
-    auto hook = [](const tune::TuneProgress&, void* calls) { ++*static_cast<int*>(calls); };
-    tune::TuneProgress p = tune::run_tuning(s, train, held, options, log, hook, &hook_calls);
-    fclose(log);
+    tune::TuneProgress p = tune_counting(s, train, held, options, &hook_calls);
     EXPECT_EQ(p.passes, 0);
     EXPECT_EQ(p.train_error, p.train_before);
     EXPECT_EQ(p.held_error, p.held_before);
