@@ -3,10 +3,10 @@
 // shared state, the weights and their tables, is read-only while a batch runs.
 #include "tune/score.h"
 
-#include <chrono>
 #include <cmath>
 #include <thread>
 
+#include "core/clock.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"
 #include "search/noderules.h"
@@ -17,16 +17,11 @@ namespace tune {
 
 namespace {
 
-double now_seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 // Runs part(slot, begin, end) over [0, n) cut into one contiguous part per
 // worker, the last on the calling thread, and waits for all of them.  Each
 // worker first empties caches filled under earlier weights.
 template <class Part> void run_parts(Scorer& s, size_t n, Part part) {
-    const double start = now_seconds();
+    const double start = core::now_seconds(0);
     const int parts = int(n < size_t(s.threads) ? (n ? n : 1) : size_t(s.threads));
     auto run = [&](int slot) {
         if (s.cache_generation[slot] != s.generation) {
@@ -41,7 +36,7 @@ template <class Part> void run_parts(Scorer& s, size_t n, Part part) {
     run(parts - 1);
     for (std::thread& t : helpers) t.join();
     s.scored += n;
-    s.seconds += now_seconds() - start;
+    s.seconds += core::now_seconds(0) - start;
 }
 
 } // namespace
