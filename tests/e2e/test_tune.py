@@ -87,6 +87,16 @@ def main():
         check("info string personality file %s loaded" % out in engine.stdout,
               "the engine loads the tuned file: %r" % engine.stdout)
 
+        # The personality the repository ships holds every weight (a weight it
+        # left out would load as 0) and the engine loads it.
+        shipped = os.path.join(HERE, "..", "..", "personalities", "tuned.txt")
+        check([w[0] for w in weights_of(shipped)[0]] == NAMES,
+              "personalities/tuned.txt names every weight, in order")
+        engine = run([orlo], d, "setoption name personalityFile value %s\nisready\nquit\n"
+                     % shipped)
+        check("info string personality file %s loaded" % shipped in engine.stdout,
+              "the engine loads personalities/tuned.txt: %r" % engine.stdout)
+
         # Starting from the tuned file without a pass writes it back unchanged.
         again = os.path.join(d, "again.txt")
         r = run([tools, "tune", "set.txt", "-out", again, "-start", out, "-passes", "0",
