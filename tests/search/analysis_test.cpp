@@ -8,15 +8,6 @@ namespace {
 
 using namespace search_test;
 
-std::string think_output(board::Position& root, const search::SearchLimits& limits) {
-    return capture_stdout([&] {
-        search::SearchResult r;
-        search::reset_signals(false);
-        search::think(worker(), root, limits, &shell::uci_reporter, r);
-        shell::print_answer(r, false);
-    });
-}
-
 class AnalysisTest : public SearchTest {};
 
 TEST_F(AnalysisTest, SearchMovesRestrictTheRootAndTheAnswer) {

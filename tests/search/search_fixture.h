@@ -89,16 +89,21 @@ inline void fresh_state() {
 
 using test_support::capture_stdout;
 
-inline std::vector<std::string> lines_of(const std::string& text) {
+// The pieces of text between the separators (a trailing separator ends the last).
+inline std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> out;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
+        size_t end = text.find(separator, start);
         if (end == std::string::npos) end = text.size();
         out.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     return out;
+}
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+    return split(text, '\n');
 }
 
 // What the engine prints for a search of root with an iteration limit and a
@@ -112,6 +117,16 @@ inline std::string search_output(board::Position& root, int limit, double budget
     return capture_stdout([&] {
         search::SearchResult r;
         search::signals.stop = 0;
+        search::think(worker(), root, limits, &shell::uci_reporter, r);
+        shell::print_answer(r, false);
+    });
+}
+
+// What the engine prints for a search of root under the given limits.
+inline std::string think_output(board::Position& root, const search::SearchLimits& limits) {
+    return capture_stdout([&] {
+        search::SearchResult r;
+        search::reset_signals(false);
         search::think(worker(), root, limits, &shell::uci_reporter, r);
         shell::print_answer(r, false);
     });

@@ -174,26 +174,10 @@ TEST_F(TablebaseTest, WdlIsABoundBelowMateScores) {
     }
 }
 
-std::string think_text(board::Position& root, const search::SearchLimits& limits) {
-    return capture_stdout([&] {
-        search::SearchResult r;
-        search::reset_signals(false);
-        search::think(worker(), root, limits, &shell::uci_reporter, r);
-        shell::print_answer(r, false);
-    });
-}
-
 // An info line without its clock fields, which differ from run to run.
 std::string without_time(const std::string& line) {
     std::string out;
-    std::vector<std::string> words;
-    size_t start = 0;
-    while (start < line.size()) {
-        size_t end = line.find(' ', start);
-        if (end == std::string::npos) end = line.size();
-        words.push_back(line.substr(start, end - start));
-        start = end + 1;
-    }
+    std::vector<std::string> words = split(line, ' ');
     for (size_t i = 0; i < words.size(); i++) {
         if ((words[i] == "time" || words[i] == "nps") && i + 1 < words.size()) {
             i++;
@@ -207,7 +191,8 @@ std::string without_time(const std::string& line) {
 std::vector<std::string> search_lines(board::Position& root, const search::SearchLimits& l) {
     fresh_state();
     std::vector<std::string> out;
-    for (const std::string& line : lines_of(think_text(root, l))) out.push_back(without_time(line));
+    for (const std::string& line : lines_of(think_output(root, l)))
+        out.push_back(without_time(line));
     return out;
 }
 
@@ -231,7 +216,7 @@ TEST_F(TablebaseTest, SearchShowsTheTableResultAndHits) {
     // Won for White: the search keeps to the winning moves and shows the win.
     Game g;
     ASSERT_TRUE(set_up(g, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"));
-    std::string out = think_text(g.root(), to_depth(6));
+    std::string out = think_output(g.root(), to_depth(6));
     std::vector<std::string> info = info_lines(out);
     ASSERT_FALSE(info.empty()) << out;
     for (const std::string& line : info) {
@@ -247,7 +232,7 @@ TEST_F(TablebaseTest, SearchShowsTheTableResultAndHits) {
 
     // A proven mate shows as a mate, not as the table's win.
     ASSERT_TRUE(set_up(g, "7k/8/6K1/8/8/8/8/1R6 w - - 0 1"));
-    info = info_lines(think_text(g.root(), to_depth(4)));
+    info = info_lines(think_output(g.root(), to_depth(4)));
     ASSERT_FALSE(info.empty());
     EXPECT_EQ(info_field(info.back(), "score"), "mate 1");
 }
@@ -259,7 +244,7 @@ TEST_F(TablebaseTest, OnlyMoveUnderAClockIsAnsweredAtOnce) {
     clock.budget = 5;
     clock.hard_limit = 20;
     clock.table_move_at_once = true;
-    std::string out = think_text(g.root(), clock);
+    std::string out = think_output(g.root(), clock);
     std::vector<std::string> info = info_lines(out);
     ASSERT_EQ(info.size(), 1u) << out;
     EXPECT_EQ(info_field(info[0], "depth"), "1");
@@ -269,7 +254,7 @@ TEST_F(TablebaseTest, OnlyMoveUnderAClockIsAnsweredAtOnce) {
     EXPECT_EQ(last_line(out), "bestmove c3b2");
 
     // Asked for iterations, the engine searches the one move.
-    out = think_text(g.root(), to_depth(5));
+    out = think_output(g.root(), to_depth(5));
     info = info_lines(out);
     ASSERT_GE(info.size(), 5u) << out;
     EXPECT_EQ(info_field(info.back(), "depth"), "5") << out;
