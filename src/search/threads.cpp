@@ -73,7 +73,15 @@ void think_parallel(Worker& main, HelperPool& pool, const board::Position& root,
         return;
     }
     Worker* helpers[256];
-    for (int i = 0; i < n && i < 256; i++) helpers[i] = pool.workers[i].get();
+    for (int i = 0; i < n && i < 256; i++) {
+        helpers[i] = pool.workers[i].get();
+        // The counts the main worker and the other helpers add up still hold
+        // the last search's figures until this helper begins: zeroed here,
+        // before any thread starts, a node limit is never taken as reached
+        // at once by a thread that ran ahead of a helper not yet scheduled.
+        helpers[i]->published_nodes.store(0, std::memory_order_relaxed);
+        helpers[i]->published_tbhits.store(0, std::memory_order_relaxed);
+    }
     pool.stop.store(0);
     pool.started.store(0);
     std::vector<std::thread> threads;
