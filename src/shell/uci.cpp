@@ -1,18 +1,14 @@
 // The UCI command interpreter.  Commands are told apart by a hash of their first
 // word.  It runs on the UCI thread while a search runs on the search thread: the
 // commands that would pull the game out from under that search are refused while
-// it runs, and the options that would change what it reads wait until it has
-// answered.
+// it runs, and the options that would change what it reads (those the option
+// table marks so) wait until it has answered.
 #include "shell/uci.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
-#include <sys/stat.h>
 
 #include "board/attacks.h"
 #include "board/move.h"
@@ -20,11 +16,8 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "eval/evaluate.h"
-#include "eval/params.h"
 #include "gen/movetext.h"
 #include "search/signals.h"
-#include "search/tablebase.h"
 #include "search/tt.h"
 #include "shell/book_play.h"
 #include "shell/input.h"
@@ -35,10 +28,6 @@ namespace shell {
 
 board::Position game[GAME_SIZE];
 int game_ply = 0;
-int hash_size = 32;
-int ponder_option = 1;
-int chess960_option = 0;
-int move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 int game_set_up = 0;
 int searching = 0;
 uint64_t node_cap = 0;
@@ -49,31 +38,17 @@ namespace {
 // The position line being read: a line refused anywhere leaves the game as it was.
 board::Position line_read[GAME_SIZE];
 
-// Options that arrived under a running search, applied once it has answered.
-constexpr int MAX_THREADS = 256;
-constexpr int MAX_MULTIPV = 256;
-int multipv_option = 1;
-int pending_threads = 0; // 0: none
-int pending_clear = 0;   // Clear Hash or ucinewgame waiting
-int pending_new_game = 0;
-int has_pending_hash = 0;
-int pending_hash = 0; // megabytes
-int pending_personality = 0;
-int pending_chess960 = -1; // -1: none
-char pending_personality_path[968];
-// The endgame-table options: the searches read them, so a running one keeps
-// those it started with.
-int pending_tables = 0;
-char pending_tables_path[968];
-int has_pending_probe_depth = 0;
-int pending_probe_depth = 1;
-int has_pending_rule50 = 0;
-bool pending_rule50 = true;
-char tables_path[968] = "";
-constexpr int MAX_PROBE_DEPTH = 100;
+// Options that arrived under a running search, applied once it has answered:
+// the last value sent for each (a later setoption replaces an earlier one).
+struct WaitingValue {
+    bool waiting = false;
+    int number = 0;
+    char text[OPTION_TEXT_SIZE] = "";
+};
+WaitingValue waiting[MAX_OPTIONS];
+int waiting_new_game = 0; // a ucinewgame sent under the search
 
 constexpr int MAX_WORDS = 4095;
-constexpr int DEFAULT_HASH_MB = 32;
 const char* const start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 enum CommandHash : uint32_t {
@@ -89,15 +64,6 @@ enum CommandHash : uint32_t {
 };
 
 constexpr board::Bitboard FIRST_AND_LAST_RANK = 0xFF000000000000FFull;
-
-void reply(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void reply(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    vprintf(fmt, ap);
-    va_end(ap);
-    fflush(stdout);
-}
 
 // Clock values in milliseconds, as seconds.  A negative time means the clock has
 // run out, so it counts as none left.
@@ -159,21 +125,11 @@ bool search_running() {
 void cmd_uci() {
     reply("id name %s %s\n", "Orlo32", version_text);
     reply("id author Vantorel\n");
-    reply("option name Ponder type check default true\n");
-    reply("option name Hash type spin default %d min 0 max 4096\n", DEFAULT_HASH_MB);
-    reply("option name personalityFile type string default <empty>\n");
-    reply("option name Move Overhead type spin default %d min 0 max %d\n", DEFAULT_MOVE_OVERHEAD_MS,
-          MAX_MOVE_OVERHEAD_MS);
-    reply("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
-    reply("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
-    reply("option name Clear Hash type button\n");
-    reply("option name OwnBook type check default false\n");
-    reply("option name BookFile type string default %s\n", default_book_file);
-    reply("option name BookVariety type spin default 0 min 0 max %d\n", MAX_BOOK_VARIETY);
-    reply("option name SyzygyPath type string default <empty>\n");
-    reply("option name SyzygyProbeDepth type spin default 1 min 1 max %d\n", MAX_PROBE_DEPTH);
-    reply("option name Syzygy50MoveRule type check default true\n");
-    reply("option name UCI_Chess960 type check default false\n");
+    for (int i = 0; i < option_count; ++i) {
+        char line[512];
+        format_option(options[i], line, sizeof line);
+        reply("%s\n", line);
+    }
     reply("uciok\n");
 }
 
@@ -298,97 +254,12 @@ void append_word(char* text, size_t cap, const char* word) {
     if (len + 1 < cap) snprintf(text + len, cap - len, " %s", word);
 }
 
-void set_hash(int megabytes) {
-    if (megabytes < 0) megabytes = 0;
-    hash_size = megabytes;
-    search::tt_free(search::tt);
-    if (megabytes == 0) {
-        reply("info string Hash set to 0: searching without a hash table\n");
-        core::log_write("Hash tables turned off\n");
-        return;
-    }
-    if (!search::tt_alloc(search::tt, megabytes)) {
-        hash_size = 0;
-        reply("info string no memory for a %d MB hash table, running without one\n", megabytes);
-        core::log_write("Hash table of %d MB could not be allocated\n", megabytes);
-        return;
-    }
-    search::tt_clear(search::tt);
-    reply("info string Hash set to %d MB\n", megabytes);
-}
-
-// Why load_personality left the weights as they were.  Its own tests decide;
-// these only name the case for the user.
-const char* personality_fault(const char* path) {
-    struct stat st;
-    if (stat(path, &st) != 0)
-        return errno == ENOENT ? "no such file" : "the path cannot be looked up";
-    if (S_ISDIR(st.st_mode)) return "it is a directory";
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
-    return "the file cannot be read";
-}
-
-// New weights make every cached score and every table entry stale.
-void set_personality(const char* path) {
-    if (path[0] == '\0' || strcasecmp(path, "<empty>") == 0) {
-        reply("info string no personality file given: the weights stay as they are\n");
-        return;
-    }
-    if (eval::load_personality(path)) {
-        search::tt_clear(search::tt);
-        clear_eval_caches();
-        reply("info string personality file %s loaded\n", path);
-        return;
-    }
-    reply("info string personality file %s not loaded (%s): the weights stay as they are\n", path,
-          personality_fault(path));
-}
-
-// Opens the tables of path (folders separated by ':') and tells what was found.
-void set_tables_path(const char* path) {
-    if (strcasecmp(path, "<empty>") == 0) path = "";
-    snprintf(tables_path, sizeof tables_path, "%s", path);
-    search::TablesOpened t = search::open_tables(tables_path);
-    if (!tables_path[0]) {
-        reply("info string SyzygyPath empty: no endgame tables\n");
-    } else if (t.largest > 0) {
-        reply("info string SyzygyPath %s: %d table files found, largest %d men\n", tables_path,
-              t.files, t.largest);
-    } else if (t.missing > 0 && t.files == 0) {
-        reply("info string SyzygyPath %s: no such folder, no tables found: probing off\n",
-              tables_path);
-    } else {
-        reply("info string SyzygyPath %s: no tables found: probing off\n", tables_path);
-    }
-    core::log_write("SyzygyPath %s: %d files, largest %d\n", tables_path, t.files, t.largest);
-}
-
-void set_probe_depth(int depth) {
-    search::tables.probe_depth = std::clamp(depth, 1, MAX_PROBE_DEPTH);
-    reply("info string SyzygyProbeDepth %d\n", search::tables.probe_depth);
-}
-
-void set_rule50(bool on) {
-    search::tables.rule50 = on;
-    reply("info string Syzygy50MoveRule %s\n", on ? "true" : "false");
-}
-
-void set_chess960(int on) {
-    chess960_option = on;
-    reply("info string UCI_Chess960 %s\n", on ? "on" : "off");
-}
-
-void set_threads_now(int count) {
-    set_threads(count);
-    reply("info string Threads %d\n", count);
-}
-
 // A new game: nothing learnt in the last one carries over, so that the same
 // search of the same position gives the same result every time.
 void cmd_ucinewgame() {
     std::lock_guard<std::mutex> hold(command_lock);
     if (searching) {
-        pending_new_game = 1;
+        waiting_new_game = 1;
         return;
     }
     new_game();
@@ -399,7 +270,7 @@ void cmd_setoption(char** words, int n) {
     // ones are one step: the search thread applies them under the same lock.
     std::lock_guard<std::mutex> hold(command_lock);
     char name[32] = "";
-    char value[968] = "";
+    char value[OPTION_TEXT_SIZE] = "";
     char* target = nullptr;
     size_t cap = 0;
     for (int i = 1; i < n; ++i) {
@@ -414,7 +285,7 @@ void cmd_setoption(char** words, int n) {
         }
     }
     // Names and values compare in lower case; the value as given is kept for
-    // the personality file, whose path must keep its letter case.
+    // the string options, whose paths must keep their letter case.
     char lower_value[sizeof value];
     memcpy(lower_value, value, sizeof value);
     core::to_lower(name);
@@ -423,106 +294,31 @@ void cmd_setoption(char** words, int n) {
     const char* given = value[0] ? value + 1 : value;
     const char* lowered = lower_value[0] ? lower_value + 1 : lower_value;
 
-    if (strcmp(option, "hash") == 0) {
-        // The running search probes the table: a new one waits for its answer.
-        if (searching) {
-            has_pending_hash = 1;
-            pending_hash = core::read_int(lowered);
-            reply("info string Hash will be set to %d MB when the search has answered\n",
-                  pending_hash);
-        } else {
-            set_hash(core::read_int(lowered));
-        }
-    } else if (strcmp(option, "threads") == 0) {
-        int count = core::read_int(lowered);
-        count = std::clamp(count, 1, MAX_THREADS);
-        // The helpers of a running search are searching: new ones wait.
-        if (searching) {
-            pending_threads = count;
-            reply("info string Threads will be set to %d when the search has answered\n", count);
-        } else {
-            set_threads_now(count);
-        }
-    } else if (strcmp(option, "multipv") == 0) {
-        int lines = core::read_int(lowered);
-        multipv_option = std::clamp(lines, 1, MAX_MULTIPV);
-        reply("info string MultiPV %d\n", multipv_option);
-    } else if (strcmp(option, "clear hash") == 0) {
-        if (searching) {
-            pending_clear = 1;
-            reply("info string the hash table will be cleared when the search has answered\n");
-        } else {
-            search::tt_clear(search::tt);
-            reply("info string hash table cleared\n");
-        }
-    } else if (strcmp(option, "ponder") == 0) {
-        ponder_option = strcmp(lowered, "true") == 0 ? 1 : 0;
-        reply("info string Ponder %s\n", ponder_option ? "on" : "off");
-        core::log_write("Ponder set to %d\n", ponder_option);
-    } else if (strcmp(option, "move overhead") == 0) {
-        // Read by the next `go`; a running search keeps the plan it started with.
-        int ms = core::read_int(lowered);
-        move_overhead_ms = std::clamp(ms, 0, MAX_MOVE_OVERHEAD_MS);
-        reply("info string Move Overhead set to %d ms\n", move_overhead_ms);
-    } else if (strcmp(option, "uci_chess960") == 0) {
-        // The running search writes its moves in the form in force.
-        int on = strcmp(lowered, "true") == 0 ? 1 : 0;
-        if (searching) {
-            pending_chess960 = on;
-            reply("info string UCI_Chess960 will be %s when the search has answered\n",
-                  on ? "on" : "off");
-        } else {
-            set_chess960(on);
-        }
-    } else if (strcmp(option, "personalityfile") == 0) {
-        // The running search evaluates with the weights in force: new ones wait.
-        if (searching) {
-            pending_personality = 1;
-            snprintf(pending_personality_path, sizeof pending_personality_path, "%s", given);
-            reply("info string personalityFile will be loaded when the search has answered\n");
-        } else {
-            set_personality(given);
-        }
-    } else if (strcmp(option, "ownbook") == 0) {
-        // Read (or let go) at the next isready or go: never under a search.
-        set_own_book(strcmp(lowered, "true") == 0);
-        reply("info string OwnBook %s\n", own_book() ? "on" : "off");
-    } else if (strcmp(option, "bookfile") == 0) {
-        set_book_file(given);
-        reply("info string BookFile %s\n", book_file());
-    } else if (strcmp(option, "bookvariety") == 0) {
-        set_book_variety(core::read_int(lowered));
-        reply("info string BookVariety %d cp\n", book_variety());
-    } else if (strcmp(option, "syzygypath") == 0) {
-        // Opening tables under a running search would pull them from under its probes.
-        if (searching) {
-            pending_tables = 1;
-            snprintf(pending_tables_path, sizeof pending_tables_path, "%s", given);
-            reply("info string SyzygyPath will be set when the search has answered\n");
-        } else {
-            set_tables_path(given);
-        }
-    } else if (strcmp(option, "syzygyprobedepth") == 0) {
-        if (searching) {
-            has_pending_probe_depth = 1;
-            pending_probe_depth = core::read_int(lowered);
-            reply("info string SyzygyProbeDepth will be set when the search has answered\n");
-        } else {
-            set_probe_depth(core::read_int(lowered));
-        }
-    } else if (strcmp(option, "syzygy50moverule") == 0) {
-        bool on = strcmp(lowered, "false") != 0;
-        if (searching) {
-            has_pending_rule50 = 1;
-            pending_rule50 = on;
-            reply("info string Syzygy50MoveRule will be set when the search has answered\n");
-        } else {
-            set_rule50(on);
-        }
-    } else {
+    int index = find_option(option);
+    if (index < 0) {
         reply("info string %s not recognized\n", option);
         core::log_write("option %s (value %s) not understood.\n", option, lowered);
+        return;
     }
+    const Option& o = options[index];
+    OptionValue v;
+    if (!read_option_value(o, given, lowered, v)) {
+        // A value the option cannot take leaves it as it was.
+        char choices[256] = "";
+        for (const char* c : o.choices)
+            if (c) append_word(choices, sizeof choices, c);
+        reply("info string %s refused (not one of%s): %s\n", o.name, choices, given);
+        return;
+    }
+    if (o.timing == OptionTiming::AFTER_SEARCH && searching) {
+        WaitingValue& w = waiting[index];
+        w.waiting = true;
+        w.number = v.number;
+        snprintf(w.text, sizeof w.text, "%s", v.text);
+        reply("info string %s will be set once the search has answered\n", o.name);
+        return;
+    }
+    o.apply(v);
 }
 
 // The root moves named after searchmoves; a word that is not a legal move
@@ -708,23 +504,27 @@ uint32_t command_hash(const char* word) {
 }
 
 void apply_deferred_options() {
-    if (has_pending_hash) set_hash(pending_hash);
-    has_pending_hash = 0;
-    if (pending_threads) set_threads_now(pending_threads);
-    pending_threads = 0;
-    if (pending_new_game) new_game();
-    if (pending_clear && !pending_new_game) search::tt_clear(search::tt);
-    pending_new_game = pending_clear = 0;
-    if (pending_personality) set_personality(pending_personality_path);
-    pending_personality = 0;
-    if (pending_tables) set_tables_path(pending_tables_path);
-    pending_tables = 0;
-    if (has_pending_probe_depth) set_probe_depth(pending_probe_depth);
-    has_pending_probe_depth = 0;
-    if (has_pending_rule50) set_rule50(pending_rule50);
-    has_pending_rule50 = 0;
-    if (pending_chess960 >= 0) set_chess960(pending_chess960);
-    pending_chess960 = -1;
+    for (int i = 0; i < option_count; ++i) {
+        WaitingValue& w = waiting[i];
+        if (!w.waiting) continue;
+        w.waiting = false;
+        OptionValue v;
+        v.number = w.number;
+        v.text = w.text;
+        options[i].apply(v);
+    }
+    // After Hash and Threads: the new game starts on the table and the
+    // helpers the next search has.
+    if (waiting_new_game) new_game();
+    waiting_new_game = 0;
+}
+
+void reply(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    vprintf(fmt, ap);
+    va_end(ap);
+    fflush(stdout);
 }
 
 bool castles_as_rook_capture() {

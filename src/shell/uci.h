@@ -4,6 +4,7 @@
 
 #include "board/position.h"
 #include "search/worker.h"
+#include "shell/options.h"
 #include "shell/timecontrol.h"
 
 namespace shell {
@@ -12,15 +13,8 @@ constexpr int GAME_SIZE = search::MAX_GAME;
 extern board::Position game[GAME_SIZE];
 extern int game_ply;
 
-extern int hash_size;     // megabytes, default 32
-extern int ponder_option; // the Ponder setting
-// The UCI_Chess960 setting: positions may come from any start setup and
-// castling is written and read as the king taking its own rook.  Anything
-// that stays with standard chess (the opening book) asks this flag.
-extern int chess960_option;
-extern int move_overhead_ms; // the Move Overhead setting
-extern int game_set_up;      // a game exists (set by position, isready and go)
-extern int searching;        // 1 from go until the search has answered (under command_lock)
+extern int game_set_up; // a game exists (set by position, isready and go)
+extern int searching;   // 1 from go until the search has answered (under command_lock)
 // Node cap for harnesses (0 = none): every search stops at this many nodes.
 // The engine itself never sets it.
 extern uint64_t node_cap;
@@ -36,9 +30,12 @@ void uci_execute(char* line);
 int parse_go(char** words, int n, GoLimits& g);
 // 32-bit dispatch hash of a word.
 uint32_t command_hash(const char* word);
-// Applies the options that arrived under a running search; the search thread
-// calls it under command_lock once it has answered.
+// Applies the options (and the ucinewgame) that arrived under a running
+// search, in the table's order; the search thread calls it under
+// command_lock once it has answered.
 void apply_deferred_options();
+// Prints a reply to the front end at once.
+void reply(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Whether the castling moves of the current game, a standard one, are written
 // as the king taking its rook (UCI_Chess960 on); a game from any start setup
 // codes them so already.

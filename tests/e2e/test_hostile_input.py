@@ -159,7 +159,7 @@ def hash_sizes(e):
     searching(e, "position startpos moves d2d4", "go infinite")
     for value in ("4096", "0", "16", "-5", "1"):
         e.send(f"setoption name Hash value {value}\n")
-        e.expect(r"info string Hash will be set to " + value + " MB when the search has answered")
+        e.expect(r"info string Hash will be set once the search has answered$")
     e.ready()
     e.send("stop\n")
     e.check_answer(e.expect(r"bestmove ")[-1])

@@ -83,7 +83,7 @@ def test_path_sent_during_a_search_waits_for_the_answer():
         e.send("position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\ngo infinite\n")
         e.expect(r"info depth 2 ")
         e.send(f"setoption name SyzygyPath value {TABLES}\n")
-        e.expect(r"info string SyzygyPath will be set when the search has answered$")
+        e.expect(r"info string SyzygyPath will be set once the search has answered$")
         e.send("stop\n")
         lines = e.expect(FOUND)
         assert any(l.startswith("bestmove ") for l in lines), lines

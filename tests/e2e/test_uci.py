@@ -316,7 +316,7 @@ def test_hash_replaced_under_a_running_search_waits_for_its_answer():
         e.send("go infinite\n")
         e.expect("info depth")
         e.send("setoption name Hash value 8\n")
-        e.expect("info string Hash will be set to 8 MB when the search has answered$")
+        e.expect("info string Hash will be set once the search has answered$")
         e.send("stop\n")
         answers_one_of(e, START_MOVES)
         e.expect("info string Hash set to 8 MB$")

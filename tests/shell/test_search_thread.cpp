@@ -124,10 +124,10 @@ TEST_F(SearchThread, OptionsSentUnderASearchWaitForItsAnswer) {
     EXPECT_EQ(eval::params[eval::P_PVAL], eval::pack(900, 1200));
     const size_t answer = out.find("bestmove ");
     ASSERT_NE(answer, std::string::npos) << out;
-    EXPECT_LT(out.find("info string Hash will be set to 2 MB when the search has answered\n"),
+    EXPECT_LT(out.find("info string Hash will be set once the search has answered\n"),
               answer)
         << out;
-    EXPECT_LT(out.find("info string personalityFile will be loaded when the search has answered\n"),
+    EXPECT_LT(out.find("info string personalityFile will be set once the search has answered\n"),
               answer)
         << out;
     EXPECT_GT(out.find("info string Hash set to 2 MB\n"), answer) << out;
@@ -191,7 +191,7 @@ TEST_F(SearchThread, ThreadsChangeBetweenSearchesOnly) {
         shell::join_search();
     });
     EXPECT_EQ(shell::threads(), 2) << out;
-    EXPECT_NE(out.find("info string Threads will be set to 2 when the search has answered\n"),
+    EXPECT_NE(out.find("info string Threads will be set once the search has answered\n"),
               std::string::npos)
         << out;
     // Four threads answer a legal move, and one thread again afterwards.
