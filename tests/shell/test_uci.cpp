@@ -16,9 +16,11 @@
 #include "eval/params.h"
 #include "search/driver.h"
 #include "search/signals.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 #include "shell/input.h"
 #include "shell/report.h"
+#include "shell/search_thread.h"
 #include "shell/uci.h"
 #include "shell/uci_run.h"
 #include "support/capture.h"
@@ -268,6 +270,69 @@ TEST_F(Uci, SetOptionRepliesPerOption) {
     EXPECT_EQ(shell::hash_size, 0);
     run("setoption name Ponder value false\n");
     EXPECT_EQ(shell::ponder_option, 0);
+    shell::move_overhead_ms = shell::DEFAULT_MOVE_OVERHEAD_MS;
+}
+
+// Under a running search (the flag alone here), the options that change what
+// it reads answer in one form and wait, each with the last value sent, and
+// the others apply at once; once it has answered they are applied in the
+// order of the listing with their usual replies, and a ucinewgame after them.
+TEST_F(Uci, OptionsThatTheSearchReadsWaitForItsAnswer) {
+    const int hash_before = shell::hash_size;
+    const struct {
+        const char* line;
+        const char* reply;
+    } under_search[] = {
+        {"setoption name Threads value 2",
+         "info string Threads will be set once the search has answered\n"},
+        {"setoption name Hash value 2",
+         "info string Hash will be set once the search has answered\n"},
+        {"setoption name hash value 3",
+         "info string Hash will be set once the search has answered\n"},
+        {"setoption name Clear Hash",
+         "info string Clear Hash will be set once the search has answered\n"},
+        {"setoption name UCI_Chess960 value true",
+         "info string UCI_Chess960 will be set once the search has answered\n"},
+        {"setoption name SyzygyProbeDepth value 500",
+         "info string SyzygyProbeDepth will be set once the search has answered\n"},
+        {"setoption name Syzygy50MoveRule value false",
+         "info string Syzygy50MoveRule will be set once the search has answered\n"},
+        {"setoption name Move Overhead value 40", "info string Move Overhead set to 40 ms\n"},
+        {"setoption name MultiPV value 3", "info string MultiPV 3\n"},
+        {"setoption name BookVariety value 7", "info string BookVariety 7 cp\n"},
+        {"setoption name Ponder value false", "info string Ponder off\n"},
+        {"ucinewgame", ""},
+    };
+    shell::engine_worker().first_search = 0;
+    shell::searching = 1;
+    for (const auto& c : under_search)
+        EXPECT_EQ(run(std::string(c.line) + "\n"), c.reply) << c.line;
+    EXPECT_EQ(shell::hash_size, hash_before);
+    EXPECT_EQ(shell::threads(), 1);
+    EXPECT_EQ(shell::chess960_option, 0);
+    EXPECT_EQ(search::tables.probe_depth, 1);
+    EXPECT_TRUE(search::tables.rule50);
+    EXPECT_EQ(shell::engine_worker().first_search, 0);
+    EXPECT_EQ(shell::move_overhead_ms, 40);
+
+    std::string applied = test_support::capture_stdout([] { shell::apply_deferred_options(); });
+    shell::searching = 0;
+    EXPECT_EQ(applied, "info string Hash set to 3 MB\n"
+                       "info string Threads 2\n"
+                       "info string hash table cleared\n"
+                       "info string SyzygyProbeDepth 100\n"
+                       "info string Syzygy50MoveRule false\n"
+                       "info string UCI_Chess960 on\n");
+    EXPECT_EQ(shell::hash_size, 3);
+    EXPECT_EQ(shell::threads(), 2);
+    EXPECT_EQ(shell::engine_worker().first_search, 1);
+    // Nothing waits any more.
+    EXPECT_EQ(test_support::capture_stdout([] { shell::apply_deferred_options(); }), "");
+
+    run("setoption name Threads value 1\nsetoption name UCI_Chess960 value false\n"
+        "setoption name SyzygyProbeDepth value 1\nsetoption name Syzygy50MoveRule value true\n"
+        "setoption name MultiPV value 1\nsetoption name BookVariety value 0\n"
+        "setoption name Ponder value true\n");
     shell::move_overhead_ms = shell::DEFAULT_MOVE_OVERHEAD_MS;
 }
 
