@@ -124,8 +124,7 @@ TEST_F(SearchThread, OptionsSentUnderASearchWaitForItsAnswer) {
     EXPECT_EQ(eval::params[eval::P_PVAL], eval::pack(900, 1200));
     const size_t answer = out.find("bestmove ");
     ASSERT_NE(answer, std::string::npos) << out;
-    EXPECT_LT(out.find("info string Hash will be set once the search has answered\n"),
-              answer)
+    EXPECT_LT(out.find("info string Hash will be set once the search has answered\n"), answer)
         << out;
     EXPECT_LT(out.find("info string personalityFile will be set once the search has answered\n"),
               answer)
