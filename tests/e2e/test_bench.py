@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """`orlo bench` on the command line: the figures of `orlo-tools bench` on standard
-output, the node total and speed as its last two lines, exit status 0.
+output, the node total and speed as its last two lines, exit status 0, and the
+two figures as a distributed tester reads them.
 
 Usage: test_bench.py ORLO_BINARY ORLO_TOOLS_BINARY
 """
@@ -17,6 +18,32 @@ from engine import WAIT, check, check_no_sanitizer_report  # noqa: E402
 # The default depth where the build is fast enough for it; a sanitized build
 # runs a shallower bench, with the depth given on the command line.
 DEPTH_ARGS = ["6"] if os.environ.get("ORLO_SANITIZED") else []
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+
+
+def readme_signature():
+    """The bench signature at the default depth, as the README states it."""
+    with open(README) as f:
+        m = re.search(r"signature at the default depth is \*\*(\d+)\*\*", f.read())
+    check(m, "the README names no bench signature")
+    return int(m.group(1))
+
+
+def tester_figures(lines):
+    """The node count and speed as a distributed tester reads a bench: every
+    character but letters, digits and blanks becomes a blank, and the last line
+    that reads `nodes searched N` gives the count, the last that reads `nodes
+    second N` the speed (case does not matter)."""
+    nodes = speed = None
+    for line in lines:
+        line = re.sub(r"[^a-zA-Z0-9 ]+", " ", line)
+        m = re.search(r"nodes +searched +(\d+)", line, re.I)
+        if m:
+            nodes = int(m.group(1))
+        m = re.search(r"nodes +second +(\d+)", line, re.I)
+        if m:
+            speed = int(m.group(1))
+    return nodes, speed
 
 
 def run(binary, args):
@@ -37,6 +64,21 @@ def test_engine_bench_prints_the_tools_figures_and_exits_0():
     # Everything but the speed: every position's move, score and nodes, and the
     # signature.
     check(lines[:-1] == tools_lines[:-1], (lines, tools_lines))
+
+
+def test_a_distributed_tester_reads_the_signature_and_the_speed():
+    # The tester runs the engine's bench without arguments; a sanitized build
+    # is too slow for the default depth and is held to the tools' count instead.
+    status, lines, err = run(engine.ORLO, ["bench", *DEPTH_ARGS])
+    check(status == 0, (status, err[-2000:]))
+    nodes, speed = tester_figures(lines)
+    if DEPTH_ARGS:
+        _, tools_lines, _ = run(engine.TOOLS, ["bench", *DEPTH_ARGS])
+        expected = tester_figures(tools_lines)[0]
+    else:
+        expected = readme_signature()
+    check(nodes == expected, (nodes, expected, lines[-2:]))
+    check(speed is not None and speed > 0, (speed, lines[-2:]))
 
 
 def test_engine_bench_refuses_a_bad_depth():
