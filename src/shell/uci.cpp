@@ -53,6 +53,7 @@ board::Position line_read[GAME_SIZE];
 constexpr int MAX_THREADS = 256;
 constexpr int MAX_MULTIPV = 256;
 int multipv_option = 1;
+search::SearchKind search_option = search::SearchKind::classic;
 int pending_threads = 0; // 0: none
 int pending_clear = 0;   // Clear Hash or ucinewgame waiting
 int pending_new_game = 0;
@@ -174,6 +175,7 @@ void cmd_uci() {
     reply("option name SyzygyProbeDepth type spin default 1 min 1 max %d\n", MAX_PROBE_DEPTH);
     reply("option name Syzygy50MoveRule type check default true\n");
     reply("option name UCI_Chess960 type check default false\n");
+    reply("option name Search type combo default classic var classic var modern\n");
     reply("uciok\n");
 }
 
@@ -519,6 +521,15 @@ void cmd_setoption(char** words, int n) {
         } else {
             set_rule50(on);
         }
+    } else if (strcmp(option, "search") == 0) {
+        // Read by the next `go`; a running search keeps the one it started with.
+        if (strcmp(lowered, "classic") == 0 || strcmp(lowered, "modern") == 0)
+            search_option = lowered[0] == 'm' ? search::SearchKind::modern
+                                              : search::SearchKind::classic;
+        else
+            reply("info string Search %.40s is neither classic nor modern: unchanged\n", lowered);
+        reply("info string Search %s\n",
+              search_option == search::SearchKind::modern ? "modern" : "classic");
     } else {
         reply("info string %s not recognized\n", option);
         core::log_write("option %s (value %s) not understood.\n", option, lowered);
@@ -578,6 +589,7 @@ void cmd_go(char** words, int n) {
     limits.nodes = g.nodes;
     if (node_cap && (limits.nodes == 0 || node_cap < limits.nodes)) limits.nodes = node_cap;
     limits.multipv = multipv_option;
+    limits.search = search_option;
     // Only a search under a clock (or a move time) may answer with the one move
     // that keeps a table outcome without searching.
     limits.table_move_at_once =

@@ -1,0 +1,42 @@
+// Every constant of the modern search (search/modern.h), by technique, so that
+// each can be tuned without reading the search functions: they name these and
+// hold no numbers of their own.
+#pragma once
+
+namespace search::modern {
+
+// The tree.
+constexpr int MAX_PLY = 120;     // no node deeper than this; its static score stands
+constexpr int STACK_BACK = 2;    // stack entries before the root, so ply - 2 always exists
+constexpr int TT_DEPTH_UNIT = 2; // the table counts depth in half-plies, as the classic search does
+constexpr int QS_TT_DEPTH = 0;   // the table depth of a quiescence result
+// Extensions stop once a line is this many times the root depth long.
+constexpr int EXTENSION_PLY_FACTOR = 2;
+
+// Move ordering: the history tables and their updates.  Every table entry
+// moves by e += bonus - e * |bonus| / limit, so it stays within +-limit and
+// recent results weigh more than old ones.
+constexpr int QUIET_HISTORY_LIMIT = 16384;
+constexpr int CAPTURE_HISTORY_LIMIT = 16384;
+constexpr int CONT_HISTORY_LIMIT = 16384;
+// The bonus of a move at a cutoff (the penalty of the moves before it):
+// HISTORY_BONUS_SLOPE * depth - HISTORY_BONUS_BASE, at most HISTORY_BONUS_MAX.
+constexpr int HISTORY_BONUS_SLOPE = 300;
+constexpr int HISTORY_BONUS_BASE = 250;
+constexpr int HISTORY_BONUS_MAX = 2400;
+
+// The order of captures: the victim's value times this, plus the capture history.
+constexpr int CAPTURE_VICTIM_SCALE = 16;
+// Victim values of the ordering, by piece type (none, pawn .. king).
+constexpr int ORDER_VALUE[8] = {0, 100, 320, 330, 500, 950, 0, 0};
+// A capture whose exchange (in pawns) is below this waits until the quiet moves.
+constexpr int GOOD_CAPTURE_SEE = 0;
+// Quiet moves: their history plus the continuation histories one and two
+// plies back, each weighted by these (in 1/CONT_WEIGHT_DIVISOR).
+constexpr int CONT1_WEIGHT = 2;
+constexpr int CONT2_WEIGHT = 1;
+constexpr int CONT_WEIGHT_DIVISOR = 2;
+// Evasions: the captures by victim come before every quiet evasion.
+constexpr int EVASION_CAPTURE_BONUS = 1 << 20;
+
+} // namespace search::modern

@@ -1,0 +1,306 @@
+// The modern search: one negamax for principal-variation and zero-window
+// nodes, and its quiescence search.  Scores, the game's rules, the table and
+// the endgame tables are those of the classic search (search/noderules.h);
+// the move ordering is the modern picker's, fed by the histories that every
+// cutoff updates.
+#include "search/modern.h"
+
+#include <cstring>
+
+#include "eval/evaluate.h"
+#include "search/modern_picker.h"
+#include "search/noderules.h"
+#include "search/tablebase.h"
+#include "search/tt.h"
+
+namespace search::modern {
+
+using board::Move;
+using board::Position;
+
+namespace {
+
+// The moves of a node searched before its cutoff, for their penalties.
+constexpr int SEARCHED_LIST = 64;
+struct Searched {
+    Move moves[SEARCHED_LIST];
+    uint8_t pieces[SEARCHED_LIST];
+    int count;
+};
+
+inline void note_searched(Searched& s, Move m, int piece) {
+    if (s.count < SEARCHED_LIST) {
+        s.moves[s.count] = m;
+        s.pieces[s.count] = uint8_t(piece);
+        s.count++;
+    }
+}
+
+inline StackEntry* stack_at(Worker& w, int ply) {
+    return &w.modern_stack.entry[ply + STACK_BACK];
+}
+
+inline int mated_at(int ply) {
+    return ply - MATE_SCORE;
+}
+
+// The table's entry of a node as the node reads it: the score brought to this
+// ply, so that a mate or table result keeps its distance from the root.
+struct TableView {
+    bool hit;
+    Move move;
+    int score;
+    int depth;
+    int flags;
+};
+
+inline TableView read_table(const Position& p, int ply) {
+    TableView v = {false, 0, 0, 0, 0};
+    if (auto e = tt_probe(tt, p.key)) {
+        v.hit = true;
+        v.move = e->move;
+        v.score = score_from_tt(e->score, ply);
+        v.depth = e->depth;
+        v.flags = e->flags;
+    }
+    return v;
+}
+
+// Does the entry decide a node of window (alpha, beta) by its bound alone?
+inline bool decides(const TableView& v, int alpha, int beta) {
+    return ((v.flags & 2) && v.score >= beta) || ((v.flags & 1) && v.score <= alpha);
+}
+
+inline int victim_of(const Position& p, Move m) {
+    if (board::move_type(m) == board::MT_EP) return board::PAWN;
+    return board::piece_on(p, (p.ctm & 1) ^ 1, board::move_to(m));
+}
+
+void update_quiet(Worker& w, const StackEntry* ss, int side, int piece, Move m, int bonus) {
+    Histories& h = w.modern_history;
+    const int to = board::move_to(m), slot = piece_slot(side, piece);
+    apply_gravity(h.quiet[side][board::move_from(m)][to], bonus, QUIET_HISTORY_LIMIT);
+    if ((ss - 1)->cont) apply_gravity((ss - 1)->cont->entry[slot][to], bonus, CONT_HISTORY_LIMIT);
+    if ((ss - 2)->cont) apply_gravity((ss - 2)->cont->entry[slot][to], bonus, CONT_HISTORY_LIMIT);
+}
+
+void update_capture(Worker& w, const Position& p, int piece, Move m, int bonus) {
+    const int side = p.ctm & 1;
+    apply_gravity(
+        w.modern_history.capture[piece_slot(side, piece)][board::move_to(m)][victim_of(p, m)],
+        bonus, CAPTURE_HISTORY_LIMIT);
+}
+
+// The memory of a cutoff by best at depth: its bonus and the penalties of the
+// moves of its kind searched before it (every capture searched before it is
+// penalised whatever best is); a quiet best also becomes a killer and the
+// counter move of the move before.
+void record_cutoff(Worker& w, const Position& p, StackEntry* ss, Move best, int best_piece,
+                   bool noisy, int depth, const Searched& quiets, const Searched& captures) {
+    const int bonus = history_bonus(depth);
+    const int side = p.ctm & 1;
+    if (!noisy) {
+        update_quiet(w, ss, side, best_piece, best, bonus);
+        for (int i = 0; i < quiets.count; i++)
+            update_quiet(w, ss, side, quiets.pieces[i], quiets.moves[i], -bonus);
+        if (ss->killers[0] != best) {
+            ss->killers[1] = ss->killers[0];
+            ss->killers[0] = best;
+        }
+        const StackEntry* prev = ss - 1;
+        if (prev->move) w.modern_history.counter[prev->piece][board::move_to(prev->move)] = best;
+    } else {
+        update_capture(w, p, best_piece, best, bonus);
+    }
+    for (int i = 0; i < captures.count; i++)
+        update_capture(w, p, captures.pieces[i], captures.moves[i], -bonus);
+}
+
+inline void enter_move(Worker& w, StackEntry* ss, int side, int piece, Move m) {
+    ss->move = m;
+    ss->piece = piece_slot(side, piece);
+    ss->cont = &w.modern_history.cont[ss->piece][board::move_to(m)];
+}
+
+} // namespace
+
+void begin(Worker& w, bool fresh) {
+    if (fresh) clear_histories(w.modern_history);
+    memset(static_cast<void*>(&w.modern_stack), 0, sizeof w.modern_stack);
+    w.modern_root_depth = 1;
+}
+
+int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Move* pv,
+            bool cut_node) {
+    if (depth <= 0) return quiescence(w, p, alpha, beta, ply, pv);
+    if (node_entry(w)) return 0;
+    if (ply > w.seldepth) w.seldepth = ply;
+    pv[0] = 0;
+    const bool pv_node = beta - alpha > 1;
+    const bool in_check = p.incheck != 0;
+    if (ply >= MAX_PLY) return in_check ? 0 : eval::evaluate(p, w.caches);
+
+    StackEntry* ss = stack_at(w, ply);
+    (ss + 1)->killers[0] = (ss + 1)->killers[1] = 0;
+    (ss + 1)->excluded = 0;
+    const Move excluded = ss->excluded;
+
+    // The table: its move always orders the node; its bound ends a
+    // zero-window node it decides, unless the fifty-move clock could make
+    // the stored score wrong here.
+    TableView entry = {false, 0, 0, 0, 0};
+    if (!excluded) entry = read_table(p, ply);
+    if (!pv_node && entry.hit && entry.depth >= depth * TT_DEPTH_UNIT && !clock_sensitive(p) &&
+        decides(entry, alpha, beta))
+        return entry.score;
+
+    if (tables.largest && !excluded && table_node(p, depth * TT_DEPTH_UNIT)) {
+        int s, flags;
+        if (probe_wdl(p, ply, s, flags)) {
+            w.tbhits++;
+            if (flags == 3 || (flags == 2 && s >= beta) || (flags == 1 && s <= alpha)) {
+                tt_store(tt, p.key, depth * TT_DEPTH_UNIT, score_to_tt(s, ply), flags, 0);
+                return s;
+            }
+        }
+    }
+
+    ss->in_check = in_check;
+    ss->static_eval = in_check ? NO_EVAL : eval::evaluate(p, w.caches);
+
+    const StackEntry* prev = ss - 1;
+    const Move counter =
+        prev->move ? w.modern_history.counter[prev->piece][board::move_to(prev->move)] : 0;
+    Picker k;
+    picker_init(k, p, in_check ? PICK_EVASIONS : PICK_MAIN, w.modern_history, entry.move,
+                ss->killers[0], ss->killers[1], counter, prev->cont, (ss - 2)->cont);
+
+    const int us = p.ctm & 1;
+    const int alpha0 = alpha;
+    int best = -INFINITE_SCORE, legal = 0;
+    Move best_move = 0;
+    Searched quiets, captures;
+    quiets.count = captures.count = 0;
+    Position c;
+    Move line[PV_LENGTH];
+
+    for (Move m = picker_next(k); m; m = picker_next(k)) {
+        if (m == excluded) continue;
+        const bool noisy = is_noisy(p, m);
+        if (!make_legal(w, p, c, m)) continue;
+        legal++;
+        const int piece = c.mover;
+        enter_move(w, ss, us, piece, m);
+
+        int s;
+        const bool repeated = is_draw(c);
+        if (repeated) {
+            s = 0;
+            line[0] = 0;
+        } else {
+            // A check is searched a ply deeper, within a bound on the line's length.
+            const int ext = c.incheck && ply < EXTENSION_PLY_FACTOR * w.modern_root_depth ? 1 : 0;
+            const int d = depth - 1 + ext;
+            if (pv_node && legal == 1) {
+                s = -negamax(w, c, -beta, -alpha, d, ply + 1, line, false);
+            } else {
+                s = -negamax(w, c, -alpha - 1, -alpha, d, ply + 1, line, !cut_node);
+                if (pv_node && s > alpha && s < beta)
+                    s = -negamax(w, c, -beta, -alpha, d, ply + 1, line, false);
+            }
+        }
+        if (aborted(w)) return 0;
+
+        if (s > best) {
+            best = s;
+            if (s > alpha) {
+                best_move = m;
+                set_line(pv, m, line);
+                if (s >= beta) {
+                    // A draw by repetition says nothing about the move's merit.
+                    if (!repeated)
+                        record_cutoff(w, p, ss, m, piece, noisy, depth, quiets, captures);
+                    break;
+                }
+                alpha = s;
+            }
+        }
+        if (noisy)
+            note_searched(captures, m, piece);
+        else
+            note_searched(quiets, m, piece);
+    }
+
+    if (legal == 0) return excluded ? alpha : in_check ? mated_at(ply) : 0;
+    if (!excluded && !clock_sensitive(p)) {
+        const int flags = best >= beta ? 2 : best > alpha0 ? 3 : 1;
+        tt_store(tt, p.key, depth * TT_DEPTH_UNIT, score_to_tt(best, ply), flags,
+                 flags == 1 ? 0 : best_move);
+    }
+    return best;
+}
+
+int quiescence(Worker& w, Position& p, int alpha, int beta, int ply, Move* pv) {
+    if (node_entry(w)) return 0;
+    if (ply > w.seldepth) w.seldepth = ply;
+    pv[0] = 0;
+    const bool pv_node = beta - alpha > 1;
+    const bool in_check = p.incheck != 0;
+    if (ply >= MAX_PLY) return in_check ? 0 : eval::evaluate(p, w.caches);
+
+    const TableView entry = read_table(p, ply);
+    if (!pv_node && entry.hit && entry.depth >= QS_TT_DEPTH && !clock_sensitive(p) &&
+        decides(entry, alpha, beta))
+        return entry.score;
+
+    StackEntry* ss = stack_at(w, ply);
+    const int alpha0 = alpha;
+    int best = -INFINITE_SCORE;
+    if (!in_check) {
+        // Standing pat: the side to move need not capture.
+        best = eval::evaluate(p, w.caches);
+        if (best >= beta) return best;
+        if (best > alpha) alpha = best;
+    }
+
+    Picker k;
+    picker_init(k, p, in_check ? PICK_EVASIONS : PICK_QUIESCENCE, w.modern_history, entry.move, 0,
+                0, 0, (ss - 1)->cont, (ss - 2)->cont);
+    const int us = p.ctm & 1;
+    int legal = 0;
+    Move best_move = 0;
+    Position c;
+    Move line[PV_LENGTH];
+    for (Move m = picker_next(k); m; m = picker_next(k)) {
+        if (!make_legal(w, p, c, m)) continue;
+        legal++;
+        enter_move(w, ss, us, c.mover, m);
+        // Evasions can repeat a position; a repetition is a draw here too.
+        int s;
+        if (is_draw(c)) {
+            s = 0;
+            line[0] = 0;
+        } else {
+            s = -quiescence(w, c, -beta, -alpha, ply + 1, line);
+        }
+        if (aborted(w)) return 0;
+        if (s > best) {
+            best = s;
+            if (s > alpha) {
+                best_move = m;
+                set_line(pv, m, line);
+                if (s >= beta) break;
+                alpha = s;
+            }
+        }
+    }
+
+    if (in_check && legal == 0) return mated_at(ply);
+    if (!clock_sensitive(p)) {
+        const int flags = best >= beta ? 2 : best > alpha0 ? 3 : 1;
+        tt_store(tt, p.key, QS_TT_DEPTH, score_to_tt(best, ply), flags, flags == 1 ? 0 : best_move);
+    }
+    return best;
+}
+
+} // namespace search::modern
