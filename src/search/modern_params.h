@@ -39,4 +39,14 @@ constexpr int CONT_WEIGHT_DIVISOR = 2;
 // Evasions: the captures by victim come before every quiet evasion.
 constexpr int EVASION_CAPTURE_BONUS = 1 << 20;
 
+// Aspiration windows at the root: from this iteration on, a window of
+// +-ASPIRATION_WINDOW around the last score, grown by ASPIRATION_GROWTH_PERCENT
+// at every failure and opened fully past ASPIRATION_FULL_WIDTH; the full
+// window always once the last score is a mate or a table result.
+constexpr int ASPIRATION_DEPTH = 5;
+constexpr int ASPIRATION_WINDOW = 15;
+constexpr int ASPIRATION_GROWTH_PERCENT = 50;
+constexpr int ASPIRATION_FULL_WIDTH = 1000;
+constexpr int ASPIRATION_SCORE_LIMIT = 29000;
+
 } // namespace search::modern

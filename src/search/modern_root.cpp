@@ -14,7 +14,6 @@ using board::Move;
 using board::Position;
 
 int search_root(Worker& w, Position& root, int depth, int alpha, int beta, Move* pv, int first) {
-    if (first == 0) w.best_changes = 0;
     if (node_entry(w)) return 0;
     pv[0] = 0;
     w.modern_root_depth = depth;
@@ -29,6 +28,7 @@ int search_root(Worker& w, Position& root, int depth, int alpha, int beta, Move*
 
     const int us = root.ctm & 1;
     const bool one_line = !w.limits || w.limits->multipv <= 1;
+    const int alpha0 = alpha;
     int best = -INFINITE_SCORE, legal = 0;
     Position child;
     Move line[PV_LENGTH];
@@ -65,8 +65,10 @@ int search_root(Worker& w, Position& root, int depth, int alpha, int beta, Move*
         if (score > best) {
             set_line(pv, m, line);
             w.best_changes++;
-            if (depth > 4 && one_line && score > alpha && score < beta)
-                report_line(w, false, depth, score, pv);
+            // A new best move is shown from the fifth iteration on; a move
+            // that fails high is one too (the answer, should the search end
+            // before its score is known), a fail low is not.
+            if (depth > 4 && one_line && score > alpha) report_line(w, false, depth, score, pv);
             best = score;
             if (score >= beta) break;
             if (score > alpha) alpha = score;
@@ -74,17 +76,49 @@ int search_root(Worker& w, Position& root, int depth, int alpha, int beta, Move*
     }
     if (aborted(w)) return 0;
 
+    // After a fail low every score is a bound only: the order stays.
     if (depth == 1)
         sort_first_iteration(w);
-    else if (pv[0])
+    else if (pv[0] && best > alpha0)
         best_to_front(w, pv[0], first);
     if (legal == 0) return root.incheck ? -MATE_SCORE : 0;
     return best;
 }
 
 int iteration(Worker& w, Position& root, int depth, int previous, Move* pv) {
-    (void)previous;
-    return search_root(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv);
+    w.best_changes = 0;
+    const bool decided = previous > ASPIRATION_SCORE_LIMIT || previous < -ASPIRATION_SCORE_LIMIT;
+    if (depth < ASPIRATION_DEPTH || decided)
+        return search_root(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv);
+    // A window around the last iteration's score, widened on the side that
+    // fails until the score falls inside it; beyond a limit the window is the
+    // full one.  A fail high keeps its line (its move is better than the
+    // last best); a fail low keeps the line of the last iteration.
+    int delta = ASPIRATION_WINDOW;
+    int alpha = previous - delta, beta = previous + delta;
+    for (;;) {
+        Move line[PV_LENGTH];
+        int score = search_root(w, root, depth, alpha, beta, line);
+        if (aborted(w)) return 0;
+        if (score > alpha && score < beta) {
+            board::copy_line(pv, line);
+            return score;
+        }
+        if (score <= alpha) {
+            beta = (alpha + beta) / 2;
+            alpha = score - delta;
+        } else {
+            board::copy_line(pv, line);
+            beta = score + delta;
+        }
+        delta += delta * ASPIRATION_GROWTH_PERCENT / 100;
+        if (delta > ASPIRATION_FULL_WIDTH) {
+            alpha = -INFINITE_SCORE;
+            beta = INFINITE_SCORE;
+        }
+        if (alpha < -INFINITE_SCORE) alpha = -INFINITE_SCORE;
+        if (beta > INFINITE_SCORE) beta = INFINITE_SCORE;
+    }
 }
 
 int search_root_lines(Worker& w, Position& root, int depth, int lines) {
