@@ -7,7 +7,7 @@ namespace search::modern {
 
 // The tree.
 constexpr int MAX_PLY = 120;     // no node deeper than this; its static score stands
-constexpr int STACK_BACK = 2;    // stack entries before the root, so ply - 2 always exists
+constexpr int STACK_BACK = 4;    // stack entries before the root, so ply - 4 always exists
 constexpr int TT_DEPTH_UNIT = 2; // the table counts depth in half-plies, as the classic search does
 constexpr int QS_TT_DEPTH = 0;   // the table depth of a quiescence result
 // Extensions stop once a line is this many times the root depth long.
@@ -38,6 +38,24 @@ constexpr int CONT2_WEIGHT = 1;
 constexpr int CONT_WEIGHT_DIVISOR = 2;
 // Evasions: the captures by victim come before every quiet evasion.
 constexpr int EVASION_CAPTURE_BONUS = 1 << 20;
+
+// Late-move reductions: LMR_BASE + ln(depth) * ln(move number) / LMR_DIVISOR
+// plies, from the move after the first LMR_FIRST_MOVES (one more at a PV
+// node), from LMR_MIN_DEPTH on; quiet moves only, never in check.  Then one
+// ply less at a PV node, after a killer or the counter move and for a check,
+// one more at an expected cut node and when the static score is not
+// improving, and the move's history (in units of LMR_HISTORY_DIVISOR) less.
+constexpr double LMR_BASE = 0.75;
+constexpr double LMR_DIVISOR = 2.25;
+constexpr int LMR_MIN_DEPTH = 3;
+constexpr int LMR_FIRST_MOVES = 2;
+constexpr int LMR_PV_LESS = 1;
+constexpr int LMR_SPECIAL_LESS = 1;
+constexpr int LMR_CHECK_LESS = 1;
+constexpr int LMR_CUT_MORE = 1;
+constexpr int LMR_NOT_IMPROVING_MORE = 1;
+constexpr int LMR_HISTORY_DIVISOR = 8192;
+constexpr int LMR_MAX_MOVES = 64; // the table's move numbers; later moves count as this one
 
 // Aspiration windows at the root: from this iteration on, a window of
 // +-ASPIRATION_WINDOW around the last score, grown by ASPIRATION_GROWTH_PERCENT

@@ -5,6 +5,7 @@
 // cutoff updates.
 #include "search/modern.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "eval/evaluate.h"
@@ -116,6 +117,35 @@ void record_cutoff(Worker& w, const Position& p, StackEntry* ss, Move best, int 
         update_capture(w, p, captures.pieces[i], captures.moves[i], -bonus);
 }
 
+// Reductions by depth and move number, computed once.
+struct ReductionTable {
+    int8_t plies[MAX_PLY + 1][LMR_MAX_MOVES + 1];
+};
+
+ReductionTable make_reductions() {
+    ReductionTable t = {};
+    for (int d = 1; d <= MAX_PLY; d++)
+        for (int m = 1; m <= LMR_MAX_MOVES; m++)
+            t.plies[d][m] =
+                int8_t(LMR_BASE + std::log(double(d)) * std::log(double(m)) / LMR_DIVISOR);
+    return t;
+}
+
+inline int base_reduction(int depth, int move_number) {
+    static const ReductionTable table = make_reductions();
+    return table.plies[depth < MAX_PLY ? depth : MAX_PLY]
+                      [move_number < LMR_MAX_MOVES ? move_number : LMR_MAX_MOVES];
+}
+
+// Is the static score better than two plies ago (four, when that node was in
+// check; an improvement when neither is known)?
+inline bool improving(const StackEntry* ss) {
+    if (ss->static_eval == NO_EVAL) return false;
+    if ((ss - 2)->static_eval != NO_EVAL) return ss->static_eval > (ss - 2)->static_eval;
+    if ((ss - 4)->static_eval != NO_EVAL) return ss->static_eval > (ss - 4)->static_eval;
+    return true;
+}
+
 inline void enter_move(Worker& w, StackEntry* ss, int side, int piece, Move m) {
     ss->move = m;
     ss->piece = piece_slot(side, piece);
@@ -127,6 +157,7 @@ inline void enter_move(Worker& w, StackEntry* ss, int side, int piece, Move m) {
 void begin(Worker& w, bool fresh) {
     if (fresh) clear_histories(w.modern_history);
     memset(static_cast<void*>(&w.modern_stack), 0, sizeof w.modern_stack);
+    for (int i = 0; i < STACK_BACK; i++) w.modern_stack.entry[i].static_eval = NO_EVAL;
     w.modern_root_depth = 1;
 }
 
@@ -167,6 +198,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
 
     ss->in_check = in_check;
     ss->static_eval = in_check ? NO_EVAL : eval::evaluate(p, w.caches);
+    const bool is_improving = improving(ss);
 
     const StackEntry* prev = ss - 1;
     const Move counter =
@@ -204,7 +236,29 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
             if (pv_node && legal == 1) {
                 s = -negamax(w, c, -beta, -alpha, d, ply + 1, line, false);
             } else {
-                s = -negamax(w, c, -alpha - 1, -alpha, d, ply + 1, line, !cut_node);
+                // A late quiet move is searched shallower first, and again
+                // at full depth only when it beats alpha there.
+                int r = 0;
+                if (depth >= LMR_MIN_DEPTH && legal > LMR_FIRST_MOVES + (pv_node ? 1 : 0) &&
+                    !noisy && !in_check) {
+                    r = base_reduction(depth, legal);
+                    if (pv_node) r -= LMR_PV_LESS;
+                    if (cut_node) r += LMR_CUT_MORE;
+                    if (!is_improving) r += LMR_NOT_IMPROVING_MORE;
+                    if (m == k.killer1 || m == k.killer2 || m == k.counter) r -= LMR_SPECIAL_LESS;
+                    if (c.incheck) r -= LMR_CHECK_LESS;
+                    r -= quiet_score(w.modern_history, prev->cont, (ss - 2)->cont, us, piece, m) /
+                         LMR_HISTORY_DIVISOR;
+                    if (r > d - 1) r = d - 1;
+                    if (r < 0) r = 0;
+                }
+                if (r > 0) {
+                    s = -negamax(w, c, -alpha - 1, -alpha, d - r, ply + 1, line, true);
+                    if (s > alpha)
+                        s = -negamax(w, c, -alpha - 1, -alpha, d, ply + 1, line, !cut_node);
+                } else {
+                    s = -negamax(w, c, -alpha - 1, -alpha, d, ply + 1, line, !cut_node);
+                }
                 if (pv_node && s > alpha && s < beta)
                     s = -negamax(w, c, -beta, -alpha, d, ply + 1, line, false);
             }
