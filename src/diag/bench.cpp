@@ -21,7 +21,7 @@ namespace {
 constexpr int DEFAULT_DEPTH = 10;
 // The modern search's iterations are plies, and it prunes far more: the same
 // positions need a deeper limit for a signature of some weight.
-constexpr int MODERN_DEFAULT_DEPTH = 7;
+constexpr int MODERN_DEFAULT_DEPTH = 13;
 constexpr int BENCH_HASH_MB = 16;
 constexpr double NO_TIME_LIMIT = 31622400.0;
 

@@ -57,6 +57,44 @@ constexpr int LMR_NOT_IMPROVING_MORE = 1;
 constexpr int LMR_HISTORY_DIVISOR = 8192;
 constexpr int LMR_MAX_MOVES = 64; // the table's move numbers; later moves count as this one
 
+// Pruning applies only once the node has a score that is not a decided one
+// (a mate or a table result): beyond this magnitude nothing is pruned.
+constexpr int DECIDED_SCORE = 29000;
+// Reverse futility: a zero-window node up to RFP_DEPTH whose static score
+// beats beta by RFP_MARGIN per ply (one ply less when improving) returns it.
+constexpr int RFP_DEPTH = 7;
+constexpr int RFP_MARGIN = 80;
+// Null move: from NMP_MIN_DEPTH, with the static score at beta, not after a
+// null move, not without pieces, not when the table's upper bound says it
+// fails; reduced by NMP_BASE + depth / NMP_DEPTH_DIVISOR plus one per
+// NMP_EVAL_DIVISOR of static score above beta (at most NMP_EVAL_MAX).
+constexpr int NMP_MIN_DEPTH = 3;
+constexpr int NMP_BASE = 3;
+constexpr int NMP_DEPTH_DIVISOR = 3;
+constexpr int NMP_EVAL_DIVISOR = 200;
+constexpr int NMP_EVAL_MAX = 3;
+// Late-move pruning: up to LMP_DEPTH, the quiet moves after the first
+// LMP_BASE + depth^2 (half as many without improvement) are not searched.
+constexpr int LMP_DEPTH = 8;
+constexpr int LMP_BASE = 3;
+constexpr int LMP_NOT_IMPROVING_DIVISOR = 2;
+// Futility: up to FUTILITY_DEPTH, a quiet move that does not give check is
+// not searched when the static score plus FUTILITY_BASE + FUTILITY_PER_DEPTH
+// per ply plus its history / FUTILITY_HISTORY_DIVISOR stays below alpha.
+constexpr int FUTILITY_DEPTH = 8;
+constexpr int FUTILITY_BASE = 100;
+constexpr int FUTILITY_PER_DEPTH = 100;
+constexpr int FUTILITY_HISTORY_DIVISOR = 128;
+// Static exchange pruning (the exchange counts SEE_PAWN centipawns a pawn):
+// a quiet move losing more than SEE_QUIET_MARGIN per ply up to
+// SEE_QUIET_DEPTH, a capture losing more than SEE_CAPTURE_MARGIN per ply
+// squared up to SEE_CAPTURE_DEPTH.
+constexpr int SEE_PAWN = 100;
+constexpr int SEE_QUIET_DEPTH = 8;
+constexpr int SEE_QUIET_MARGIN = 50;
+constexpr int SEE_CAPTURE_DEPTH = 6;
+constexpr int SEE_CAPTURE_MARGIN = 20;
+
 // Aspiration windows at the root: from this iteration on, a window of
 // +-ASPIRATION_WINDOW around the last score, grown by ASPIRATION_GROWTH_PERCENT
 // at every failure and opened fully past ASPIRATION_FULL_WIDTH; the full

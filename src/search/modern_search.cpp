@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "eval/evaluate.h"
+#include "gen/see.h"
+#include "gen/threats.h"
 #include "search/modern_picker.h"
 #include "search/noderules.h"
 #include "search/tablebase.h"
@@ -201,14 +203,46 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     const bool is_improving = improving(ss);
 
     const StackEntry* prev = ss - 1;
+    const int us = p.ctm & 1;
+    const int eval = ss->static_eval;
+    const bool decided_window = beta > DECIDED_SCORE || alpha < -DECIDED_SCORE;
+    if (!pv_node && !in_check && !excluded && !decided_window) {
+        // Reverse futility: far enough above beta that no move will fall below it.
+        if (depth <= RFP_DEPTH && eval - RFP_MARGIN * (depth - (is_improving ? 1 : 0)) >= beta)
+            return eval;
+
+        // Null move: passing and still reaching beta at a reduced depth.
+        const board::Bitboard pieces =
+            p.pieces[us][0] & ~p.pieces[us][board::PAWN] & ~p.pieces[us][board::KING];
+        const bool table_fails = entry.hit && (entry.flags & 1) && entry.score < beta;
+        if (depth >= NMP_MIN_DEPTH && eval >= beta && prev->move != 0 && pieces && !table_fails) {
+            int over = (eval - beta) / NMP_EVAL_DIVISOR;
+            const int r =
+                NMP_BASE + depth / NMP_DEPTH_DIVISOR + (over < NMP_EVAL_MAX ? over : NMP_EVAL_MAX);
+            Position c;
+            Move line[PV_LENGTH];
+            board::make_move(p, c, 0);
+            tt_prefetch(tt, c.key);
+            ++w.nodes;
+            ss->move = 0;
+            ss->piece = 0;
+            ss->cont = nullptr;
+            int s = -negamax(w, c, -beta, -beta + 1, depth - r, ply + 1, line, !cut_node);
+            if (aborted(w)) return 0;
+            // A mate found after passing proves nothing about the position.
+            if (s >= beta) return s > DECIDED_SCORE ? beta : s;
+        }
+    }
+
     const Move counter =
         prev->move ? w.modern_history.counter[prev->piece][board::move_to(prev->move)] : 0;
     Picker k;
     picker_init(k, p, in_check ? PICK_EVASIONS : PICK_MAIN, w.modern_history, entry.move,
                 ss->killers[0], ss->killers[1], counter, prev->cont, (ss - 2)->cont);
 
-    const int us = p.ctm & 1;
     const int alpha0 = alpha;
+    const int lmp_count =
+        (LMP_BASE + depth * depth) / (is_improving ? 1 : LMP_NOT_IMPROVING_DIVISOR);
     int best = -INFINITE_SCORE, legal = 0;
     Move best_move = 0;
     Searched quiets, captures;
@@ -219,6 +253,31 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     for (Move m = picker_next(k); m; m = picker_next(k)) {
         if (m == excluded) continue;
         const bool noisy = is_noisy(p, m);
+        // Pruning of moves that are very unlikely to matter, once the node
+        // has a score that is no decided loss.
+        if (!in_check && legal > 0 && best > -DECIDED_SCORE) {
+            if (!noisy) {
+                if (depth <= LMP_DEPTH && legal >= lmp_count) {
+                    k.skip_quiets = true;
+                    continue;
+                }
+                if (depth <= FUTILITY_DEPTH && !gen::gives_check(p, m)) {
+                    const int piece = board::piece_on(p, us, board::move_from(m));
+                    const int h =
+                        quiet_score(w.modern_history, prev->cont, (ss - 2)->cont, us, piece, m);
+                    if (eval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth +
+                            h / FUTILITY_HISTORY_DIVISOR <=
+                        alpha)
+                        continue;
+                }
+                if (depth <= SEE_QUIET_DEPTH &&
+                    SEE_PAWN * gen::see(p, m, 0) < -SEE_QUIET_MARGIN * depth)
+                    continue;
+            } else if (depth <= SEE_CAPTURE_DEPTH && board::move_type(m) <= board::MT_DOUBLE &&
+                       SEE_PAWN * gen::see(p, m, 0) < -SEE_CAPTURE_MARGIN * depth * depth) {
+                continue;
+            }
+        }
         if (!make_legal(w, p, c, m)) continue;
         legal++;
         const int piece = c.mover;
