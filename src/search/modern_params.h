@@ -95,6 +95,24 @@ constexpr int SEE_QUIET_MARGIN = 50;
 constexpr int SEE_CAPTURE_DEPTH = 6;
 constexpr int SEE_CAPTURE_MARGIN = 20;
 
+// Singular extensions: from SE_MIN_DEPTH, a hash move whose entry is a
+// lower bound at most SE_DEPTH_MARGIN plies shallower than the node, and
+// whose siblings all fail below its score less SE_MARGIN per ply at half
+// the depth, earns a ply; when they reach that bound and it is at beta, the
+// node is cut (several moves beat beta: a multi-cut).
+constexpr int SE_MIN_DEPTH = 7;
+constexpr int SE_DEPTH_MARGIN = 3;
+constexpr int SE_MARGIN = 2;
+// Probcut: from PROBCUT_DEPTH, a capture that beats beta + PROBCUT_MARGIN in
+// the quiescence search and then at PROBCUT_REDUCTION plies less ends the
+// zero-window node.
+constexpr int PROBCUT_DEPTH = 5;
+constexpr int PROBCUT_MARGIN = 200;
+constexpr int PROBCUT_REDUCTION = 4;
+// Internal iterative reduction: from IIR_MIN_DEPTH a node without a hash move
+// is searched a ply shallower.
+constexpr int IIR_MIN_DEPTH = 4;
+
 // Aspiration windows at the root: from this iteration on, a window of
 // +-ASPIRATION_WINDOW around the last score, grown by ASPIRATION_GROWTH_PERCENT
 // at every failure and opened fully past ASPIRATION_FULL_WIDTH; the full

@@ -154,6 +154,44 @@ inline void enter_move(Worker& w, StackEntry* ss, int side, int piece, Move m) {
     ss->cont = &w.modern_history.cont[ss->piece][board::move_to(m)];
 }
 
+// Probcut: a capture that beats beta by a margin in the quiescence search
+// and then in a reduced search most likely beats beta at full depth.  Its own
+// function, so that its move list lives only while it runs.  NO_EVAL when
+// no capture cuts.
+[[gnu::noinline]] int probcut(Worker& w, Position& p, StackEntry* ss, const TableView& entry,
+                              int beta, int depth, int ply, bool cut_node) {
+    const int probcut_beta = beta + PROBCUT_MARGIN;
+    const int reduced = depth - PROBCUT_REDUCTION;
+    // The table already knows that the captures fall short.
+    if (entry.hit && entry.depth >= reduced * TT_DEPTH_UNIT && (entry.flags & 1) &&
+        entry.score < probcut_beta)
+        return NO_EVAL;
+    const int us = p.ctm & 1;
+    const int needed = probcut_beta - ss->static_eval;
+    Picker k;
+    picker_init(k, p, PICK_QUIESCENCE, w.modern_history, entry.move, 0, 0, 0, (ss - 1)->cont,
+                (ss - 2)->cont);
+    Position c;
+    Move line[PV_LENGTH];
+    for (Move m = picker_next(k); m; m = picker_next(k)) {
+        if (board::move_type(m) <= board::MT_DOUBLE && SEE_PAWN * gen::see(p, m, 0) < needed)
+            continue;
+        if (!make_legal(w, p, c, m)) continue;
+        enter_move(w, ss, us, c.mover, m);
+        if (is_draw(c)) continue;
+        int s = -quiescence(w, c, -probcut_beta, -probcut_beta + 1, ply + 1, line);
+        if (s >= probcut_beta)
+            s = -negamax(w, c, -probcut_beta, -probcut_beta + 1, reduced, ply + 1, line, !cut_node);
+        if (aborted(w)) return NO_EVAL;
+        if (s >= probcut_beta) {
+            if (!clock_sensitive(p))
+                tt_store(tt, p.key, (reduced + 1) * TT_DEPTH_UNIT, score_to_tt(s, ply), 2, m);
+            return s;
+        }
+    }
+    return NO_EVAL;
+}
+
 } // namespace
 
 void begin(Worker& w, bool fresh) {
@@ -172,6 +210,12 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     const bool pv_node = beta - alpha > 1;
     const bool in_check = p.incheck != 0;
     if (ply >= MAX_PLY) return in_check ? 0 : eval::evaluate(p, w.caches);
+
+    // Mate distance: no line from here can do better than mating at the next
+    // ply or worse than being mated here.
+    if (alpha < mated_at(ply)) alpha = mated_at(ply);
+    if (beta > MATE_SCORE - ply - 1) beta = MATE_SCORE - ply - 1;
+    if (alpha >= beta) return alpha;
 
     StackEntry* ss = stack_at(w, ply);
     (ss + 1)->killers[0] = (ss + 1)->killers[1] = 0;
@@ -232,7 +276,16 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
             // A mate found after passing proves nothing about the position.
             if (s >= beta) return s > DECIDED_SCORE ? beta : s;
         }
+
+        if (depth >= PROBCUT_DEPTH) {
+            const int s = probcut(w, p, ss, entry, beta, depth, ply, cut_node);
+            if (aborted(w)) return 0;
+            if (s != NO_EVAL) return s;
+        }
     }
+
+    // Without a hash move the node's ordering is a guess: search it shallower.
+    if (depth >= IIR_MIN_DEPTH && !entry.move && !excluded) depth--;
 
     const Move counter =
         prev->move ? w.modern_history.counter[prev->piece][board::move_to(prev->move)] : 0;
@@ -278,6 +331,26 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
                 continue;
             }
         }
+        // Is the hash move the only good one here?  The test searches the
+        // node without it, before the move is made (it uses this ply's stack).
+        int singular_ext = -1;
+        if (m == entry.move && !excluded && depth >= SE_MIN_DEPTH && (entry.flags & 2) &&
+            entry.depth >= (depth - SE_DEPTH_MARGIN) * TT_DEPTH_UNIT &&
+            entry.score < DECIDED_SCORE && entry.score > -DECIDED_SCORE &&
+            ply < EXTENSION_PLY_FACTOR * w.modern_root_depth) {
+            const int singular_beta = entry.score - SE_MARGIN * depth;
+            ss->excluded = m;
+            const int v = negamax(w, p, singular_beta - 1, singular_beta, (depth - 1) / 2, ply,
+                                  line, cut_node);
+            ss->excluded = 0;
+            if (aborted(w)) return 0;
+            if (v < singular_beta)
+                singular_ext = 1;
+            else if (singular_beta >= beta)
+                return singular_beta;
+            else
+                singular_ext = 0;
+        }
         if (!make_legal(w, p, c, m)) continue;
         legal++;
         const int piece = c.mover;
@@ -290,7 +363,9 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
             line[0] = 0;
         } else {
             // A check is searched a ply deeper, within a bound on the line's length.
-            const int ext = c.incheck && ply < EXTENSION_PLY_FACTOR * w.modern_root_depth ? 1 : 0;
+            const int ext = singular_ext >= 0 ? singular_ext
+                            : c.incheck && ply < EXTENSION_PLY_FACTOR * w.modern_root_depth ? 1
+                                                                                            : 0;
             const int d = depth - 1 + ext;
             if (pv_node && legal == 1) {
                 s = -negamax(w, c, -beta, -alpha, d, ply + 1, line, false);
