@@ -113,6 +113,11 @@ constexpr int PROBCUT_REDUCTION = 4;
 // is searched a ply shallower.
 constexpr int IIR_MIN_DEPTH = 4;
 
+// The quiescence search outside check: a capture that loses material by
+// exchange is not searched, nor one whose victim (eval::piece_cp) with
+// QS_DELTA_MARGIN cannot lift the standing score to alpha.
+constexpr int QS_DELTA_MARGIN = 150;
+
 // Aspiration windows at the root: from this iteration on, a window of
 // +-ASPIRATION_WINDOW around the last score, grown by ASPIRATION_GROWTH_PERCENT
 // at every failure and opened fully past ASPIRATION_FULL_WIDTH; the full

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "eval/evaluate.h"
+#include "eval/params.h"
 #include "gen/see.h"
 #include "gen/threats.h"
 #include "search/modern_picker.h"
@@ -459,7 +460,12 @@ int quiescence(Worker& w, Position& p, int alpha, int beta, int ply, Move* pv) {
     Move best_move = 0;
     Position c;
     Move line[PV_LENGTH];
+    const int stand_pat = best;
     for (Move m = picker_next(k); m; m = picker_next(k)) {
+        if (!in_check && best > -DECIDED_SCORE && board::move_type(m) < board::MT_PROMO_Q) {
+            if (stand_pat + eval::piece_cp[victim_of(p, m)] + QS_DELTA_MARGIN <= alpha) continue;
+            if (board::move_type(m) != board::MT_EP && gen::see_loses(p, m)) continue;
+        }
         if (!make_legal(w, p, c, m)) continue;
         legal++;
         enter_move(w, ss, us, c.mover, m);
