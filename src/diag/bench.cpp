@@ -112,10 +112,10 @@ int bench_command(int argc, char** argv, FILE* out, FILE* err) {
     int depth = 0;
     search::SearchKind kind = search::SearchKind::classic;
     for (int i = 0; i < argc; i++) {
-        const char* word = argv[i];
-        if (strcmp(word, "-search") == 0 && i + 1 < argc) word = argv[++i];
+        const bool named = strcmp(argv[i], "-search") == 0 && i + 1 < argc;
+        const char* word = named ? argv[++i] : argv[i];
         if (read_search_kind(word, kind)) continue;
-        if (strcmp(argv[i], "-search") == 0) {
+        if (named) {
             fprintf(err, "bench: -search needs classic or modern\n");
             return 2;
         }

@@ -260,6 +260,11 @@ TEST_F(Uci, SetOptionRepliesPerOption) {
         {"setoption name Hash value 1", "info string Hash set to 1 MB\n"},
         {"setoption name UCI_Chess960 value true", "info string UCI_Chess960 on\n"},
         {"setoption name uci_chess960 value false", "info string UCI_Chess960 off\n"},
+        {"setoption name Search value modern", "info string Search modern\n"},
+        {"setoption name Search value fancy",
+         "info string Search fancy is neither classic nor modern: unchanged\n"
+         "info string Search modern\n"},
+        {"setoption name search value CLASSIC", "info string Search classic\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(run(std::string(c.line) + "\n"), c.reply) << c.line;
     EXPECT_EQ(shell::hash_size, 1);
