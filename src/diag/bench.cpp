@@ -4,6 +4,7 @@
 #include "diag/bench.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "board/move.h"
 #include "board/position.h"
@@ -18,6 +19,9 @@ namespace diag {
 namespace {
 
 constexpr int DEFAULT_DEPTH = 10;
+// The modern search's iterations are plies, and it prunes far more: the same
+// positions need a deeper limit for a signature of some weight.
+constexpr int MODERN_DEFAULT_DEPTH = 13;
 constexpr int BENCH_HASH_MB = 16;
 constexpr double NO_TIME_LIMIT = 31622400.0;
 
@@ -88,17 +92,41 @@ board::Position* set_up(int i) {
     return &bench_game[n];
 }
 
+// The search a word names ("classic" or "modern"); false for any other word.
+bool read_search_kind(const char* word, search::SearchKind& kind) {
+    if (strcmp(word, "classic") == 0) {
+        kind = search::SearchKind::classic;
+        return true;
+    }
+    if (strcmp(word, "modern") == 0) {
+        kind = search::SearchKind::modern;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int bench_command(int argc, char** argv, FILE* out, FILE* err) {
-    int depth = DEFAULT_DEPTH;
-    if (argc >= 1) {
-        depth = atoi(argv[0]);
+    // [DEPTH] and the search, as a word of its own or after -search, in any order.
+    int depth = 0;
+    search::SearchKind kind = search::SearchKind::classic;
+    for (int i = 0; i < argc; i++) {
+        const bool named = strcmp(argv[i], "-search") == 0 && i + 1 < argc;
+        const char* word = named ? argv[++i] : argv[i];
+        if (read_search_kind(word, kind)) continue;
+        if (named) {
+            fprintf(err, "bench: -search needs classic or modern\n");
+            return 2;
+        }
+        depth = atoi(word);
         if (depth < 1 || depth > 99) {
             fprintf(err, "bench: DEPTH must be 1 to 99\n");
             return 2;
         }
     }
+    if (depth == 0)
+        depth = kind == search::SearchKind::modern ? MODERN_DEFAULT_DEPTH : DEFAULT_DEPTH;
     search::tt_free(search::tt);
     if (!search::tt_alloc(search::tt, BENCH_HASH_MB)) {
         fprintf(err, "bench: no memory for the transposition table\n");
@@ -106,6 +134,7 @@ int bench_command(int argc, char** argv, FILE* out, FILE* err) {
     }
     std::unique_ptr<search::Worker> w = search::make_worker();
     search::SearchLimits limits;
+    limits.search = kind;
     limits.depth = depth;
     limits.budget = NO_TIME_LIMIT;
     limits.hard_limit = 4 * NO_TIME_LIMIT;

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "eval/params.h"
+#include "search/modern.h"
 #include "search/noderules.h"
 #include "search/root.h"
 #include "search/signals.h"
@@ -92,7 +93,10 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     // table at the first search is thinking time too.
     w.start_time = clock_now();
     board::Position& root = set_root(w, given_root);
+    const bool modern = limits.search == SearchKind::modern;
+    const bool fresh = w.first_search != 0;
     begin_search(w, root);
+    if (modern) modern::begin(w, fresh);
     // The root probe comes before the helpers start: they search the same moves.
     w.root_in_tables = false;
     w.table_move_count = 0;
@@ -135,13 +139,15 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
         int score = candidates
                         ? candidate_root_search(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE,
                                                 out.candidates, limits.candidate_margin)
-                        : root_search(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv);
+                    : modern ? modern::iteration(w, root, it, out.score, pv)
+                             : root_search(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv);
         if (pv[0] != w.easy_move) w.easy_move = 0;
         if (aborted(w)) break;
         if (limits.multipv > 1) {
             // The first line is the iteration's best move; the others follow it.
             board::copy_line(w.root_list[0].pv, pv);
-            int lines = root_search_lines(w, root, depth, limits.multipv);
+            int lines = modern ? modern::search_root_lines(w, root, it, limits.multipv)
+                               : root_search_lines(w, root, depth, limits.multipv);
             if (aborted(w)) break;
             score = w.root_list[0].score;
             board::copy_line(pv, w.root_list[0].pv);

@@ -10,7 +10,12 @@ namespace search {
 
 constexpr int PV_LENGTH = 64; // moves of a line, the terminating 0 included
 
+// Which search runs below the shared driver: the classic one, the engine's
+// original design and its default, or the modern negamax of search/modern.h.
+enum class SearchKind { classic, modern };
+
 struct SearchLimits {
+    SearchKind search = SearchKind::classic;
     int depth = 1;                // iterations at most
     double budget = 0;            // seconds the search aims at; the soft stops derive from it
     double hard_limit = 0;        // seconds after which the search stops at once

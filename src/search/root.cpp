@@ -43,6 +43,8 @@ bool keeps_table_outcome(const Worker& w, board::Move m) {
     return false;
 }
 
+} // namespace
+
 void build_root_list(Worker& w, const board::Position& root) {
     w.root_count = 0;
     gen::MoveGen g;
@@ -96,6 +98,8 @@ void best_to_front(Worker& w, board::Move best, int front) {
     for (; s > front; s--) w.root_list[s] = w.root_list[s - 1];
     w.root_list[front] = t;
 }
+
+namespace {
 
 // One iteration.  With cand_out set, the later iterations search every move
 // but the first with a window reaching margin + 1 below alpha and collect the

@@ -17,6 +17,19 @@ int root_search(Worker& w, board::Position& root, int depth, int alpha, int beta
 int candidate_root_search(Worker& w, board::Position& root, int depth, int alpha, int beta,
                           board::Move* out, int margin);
 
+// The root's rules, shared by the classic and the modern root searches.
+// The legal root moves the search may play (those named after searchmoves,
+// those that keep the endgame tables' outcome), in generation order.
+void build_root_list(Worker& w, const board::Position& root);
+// From the first second on, tells the front end which root move (number, from
+// 1) the iteration of plies turns to.
+void report_current_move(Worker& w, int plies, board::Move m, int number);
+// After the first iteration: the root list sorted by score, and the move that
+// may be played early (easy_move).
+void sort_first_iteration(Worker& w);
+// Moves best to place front of the root list, the moves between shifting down.
+void best_to_front(Worker& w, board::Move best, int front);
+
 // Extension in half-plies of root move m that led to child (its check flag set);
 // us is the root's side to move, passed the root's passed-square set.
 int root_extension(const board::Position& child, board::Move m, int us, board::Bitboard passed);

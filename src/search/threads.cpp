@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "search/driver.h"
+#include "search/modern.h"
 #include "search/noderules.h"
 #include "search/root.h"
 #include "search/signals.h"
@@ -31,7 +32,10 @@ void helper_search(Worker* w, const Worker* main, const board::Position* given_r
     limits.multipv = 1;
     limits.nodes = 0;
     board::Position& root = set_root(*w, *given_root);
+    const bool modern = limits.search == SearchKind::modern;
+    const bool fresh = w->first_search != 0;
     begin_search(*w, root);
+    if (modern) modern::begin(*w, fresh);
     w->node_limit = 0;
     w->counted_with = main;
     w->shared_node_limit = main_limits->nodes;
@@ -40,9 +44,11 @@ void helper_search(Worker* w, const Worker* main, const board::Position* given_r
     w->hard_limit = 1e300;
     board::Move pv[PV_LENGTH] = {0};
     const int step = 1 + (index & 1);
+    int score = 0;
     for (int it = 1; it <= LAST_ITERATION && !aborted(*w);
          it = it == 1 ? 2 + (index & 1) : it + step) {
-        int score = root_search(*w, root, 2 * it + 1, -INFINITE_SCORE, INFINITE_SCORE, pv);
+        score = modern ? modern::iteration(*w, root, it, score, pv)
+                       : root_search(*w, root, 2 * it + 1, -INFINITE_SCORE, INFINITE_SCORE, pv);
         if (aborted(*w)) break;
         // A mate as deep as it is long will not change: nothing is left to fill.
         if (mate_settled(score, it)) break;

@@ -12,6 +12,7 @@
 #include "gen/history.h"
 #include "search/history.h"
 #include "search/limits.h"
+#include "search/modern_history.h"
 
 namespace search {
 
@@ -81,6 +82,12 @@ struct Worker {
     int game_ply;
 
     eval::EvalCaches caches;
+
+    // The modern search's move-ordering memory (kept between searches like the
+    // classic history), its per-ply stack and the depth of its iteration.
+    modern::Histories modern_history;
+    modern::SearchStack modern_stack;
+    int modern_root_depth;
 };
 
 // A worker as after start-up: counters zero, empty caches, and a fresh history

@@ -30,6 +30,7 @@ int ponder_option = 1;
 int multipv_option = 1;
 int chess960_option = 0;
 int move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
+search::SearchKind search_option = search::SearchKind::classic;
 
 namespace {
 
@@ -167,6 +168,12 @@ void apply_chess960(const OptionValue& v) {
     reply("info string UCI_Chess960 %s\n", v.number ? "on" : "off");
 }
 
+// The search the next `go` runs: a running one keeps the kind it started with.
+void apply_search(const OptionValue& v) {
+    search_option = v.number == 1 ? search::SearchKind::modern : search::SearchKind::classic;
+    reply("info string Search %s\n", v.text);
+}
+
 constexpr OptionTiming WAITS = OptionTiming::AFTER_SEARCH;
 
 } // namespace
@@ -246,6 +253,12 @@ const Option options[] = {
      .number = 0,
      .timing = WAITS,
      .apply = apply_chess960},
+    {.name = "Search",
+     .type = OptionType::COMBO,
+     .text = "classic",
+     .choices = {"classic", "modern"},
+     .timing = WAITS,
+     .apply = apply_search},
 };
 const int option_count = int(std::size(options));
 static_assert(std::size(options) <= MAX_OPTIONS, "raise MAX_OPTIONS");

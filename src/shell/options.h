@@ -5,6 +5,8 @@
 #pragma once
 #include <cstddef>
 
+#include "search/limits.h"
+
 namespace shell {
 
 enum class OptionType { CHECK, SPIN, COMBO, BUTTON, STRING };
@@ -64,6 +66,7 @@ extern int multipv_option; // principal lines a search reports
 // that stays with standard chess (the opening book) asks this flag.
 extern int chess960_option;
 extern int move_overhead_ms; // the Move Overhead setting
+extern search::SearchKind search_option; // the Search setting: the kind the next `go` runs
 constexpr int DEFAULT_HASH_MB = 32;
 
 } // namespace shell

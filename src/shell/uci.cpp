@@ -374,6 +374,7 @@ void cmd_go(char** words, int n) {
     limits.nodes = g.nodes;
     if (node_cap && (limits.nodes == 0 || node_cap < limits.nodes)) limits.nodes = node_cap;
     limits.multipv = multipv_option;
+    limits.search = search_option;
     // Only a search under a clock (or a move time) may answer with the one move
     // that keeps a table outcome without searching.
     limits.table_move_at_once =

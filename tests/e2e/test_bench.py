@@ -81,6 +81,24 @@ def test_a_distributed_tester_reads_the_signature_and_the_speed():
     check(speed is not None and speed > 0, (speed, lines[-2:]))
 
 
+def test_modern_bench_is_its_own_stable_signature():
+    depth = "6" if os.environ.get("ORLO_SANITIZED") else "9"
+    status, lines, err = run(engine.ORLO, ["bench", depth, "modern"])
+    check(status == 0, (status, err[-2000:]))
+    check(re.fullmatch(r"Nodes searched: [1-9]\d*", lines[-2]), lines[-2:])
+    # The tools' spelling benches the same tree, run after run.
+    for args in (["bench", "-search", "modern", depth], ["bench", depth, "-search", "modern"]):
+        tools_status, tools_lines, _ = run(engine.TOOLS, args)
+        check(tools_status == 0, (args, tools_status))
+        check(lines[:-1] == tools_lines[:-1], (args, lines, tools_lines))
+    _, classic, _ = run(engine.TOOLS, ["bench", depth, "-search", "classic"])
+    _, default, _ = run(engine.TOOLS, ["bench", depth])
+    check(classic[:-1] == default[:-1], "the default bench is the classic search")
+    check(classic[-2] != lines[-2], (classic[-2], lines[-2]))
+    status, _, err = run(engine.TOOLS, ["bench", "-search", "fancy"])
+    check(status == 2, (status, err))
+
+
 def test_engine_bench_refuses_a_bad_depth():
     for depth in ["0", "100", "deep"]:
         status, lines, err = run(engine.ORLO, ["bench", depth])

@@ -79,6 +79,8 @@ TEST_F(Uci, IdentifiesWithTheDefaultHashSize) {
                               "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"
                               "option name Syzygy50MoveRule type check default true\n"
                               "option name UCI_Chess960 type check default false\n"
+                              "option name Search type combo default classic var classic var "
+                              "modern\n"
                               "uciok\n";
     EXPECT_EQ(run("uci\n"), block);
     EXPECT_EQ(run("setoption name Hash value 2\nuci\n"), "info string Hash set to 2 MB\n" + block);
@@ -260,6 +262,10 @@ TEST_F(Uci, SetOptionRepliesPerOption) {
         {"setoption name Hash value 1", "info string Hash set to 1 MB\n"},
         {"setoption name UCI_Chess960 value true", "info string UCI_Chess960 on\n"},
         {"setoption name uci_chess960 value false", "info string UCI_Chess960 off\n"},
+        {"setoption name Search value modern", "info string Search modern\n"},
+        {"setoption name Search value fancy",
+         "info string Search refused (not one of classic modern): fancy\n"},
+        {"setoption name search value CLASSIC", "info string Search classic\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(run(std::string(c.line) + "\n"), c.reply) << c.line;
     EXPECT_EQ(shell::hash_size, 1);

@@ -1,0 +1,11 @@
+#include "search/modern_history.h"
+
+#include <cstring>
+
+namespace search::modern {
+
+void clear_histories(Histories& h) {
+    memset(&h, 0, sizeof h);
+}
+
+} // namespace search::modern

@@ -1,0 +1,292 @@
+// The modern search's move picker.  Each stage generates and scores its moves
+// when the stage before is used up; within a stage the best-scored move left
+// goes first, and equal scores keep generation order, so that the tree is the
+// same in every run.
+#include "search/modern_picker.h"
+
+#include "board/move.h"
+#include "gen/captures.h"
+#include "gen/evasions.h"
+#include "gen/move_valid.h"
+#include "gen/see.h"
+
+namespace search::modern {
+
+using namespace board;
+
+namespace {
+
+enum Stage {
+    ST_TT,
+    ST_GEN_CAPTURES,
+    ST_GOOD_CAPTURES,
+    ST_KILLER1,
+    ST_KILLER2,
+    ST_COUNTER,
+    ST_GEN_QUIETS,
+    ST_QUIETS,
+    ST_BAD_CAPTURES,
+    ST_UNDER,
+    ST_GEN_EVASIONS,
+    ST_EVASIONS,
+    ST_QS_CAPTURES,
+    ST_END
+};
+
+// The stage after each, by mode.
+int next_stage(int mode, int stage) {
+    switch (stage) {
+    case ST_TT:
+        return mode == PICK_EVASIONS ? ST_GEN_EVASIONS : ST_GEN_CAPTURES;
+    case ST_GEN_CAPTURES:
+        return mode == PICK_QUIESCENCE ? ST_QS_CAPTURES : ST_GOOD_CAPTURES;
+    case ST_EVASIONS:
+        return ST_UNDER;
+    case ST_QS_CAPTURES:
+    case ST_UNDER:
+        return ST_END;
+    default:
+        return stage + 1;
+    }
+}
+
+inline int victim_type(const Position& p, Move m) {
+    if (move_type(m) == MT_EP) return PAWN;
+    return piece_on(p, (p.ctm & 1) ^ 1, move_to(m));
+}
+
+int capture_score(const Picker& k, Move m) {
+    const Position& p = *k.pos;
+    const int side = p.ctm & 1;
+    const int victim = victim_type(p, m);
+    const int mover = piece_on(p, side, move_from(m));
+    int value = ORDER_VALUE[victim];
+    if (move_type(m) == MT_PROMO_Q) value += ORDER_VALUE[QUEEN] - ORDER_VALUE[PAWN];
+    return value * CAPTURE_VICTIM_SCALE +
+           k.history->capture[piece_slot(side, mover)][move_to(m)][victim];
+}
+
+// The under-promotions behind each queen promotion of moves[from, to).
+void collect_underpromotions(Picker& k, int from, int to) {
+    for (int i = from; i < to; i++) {
+        Move m = k.moves[i];
+        if (move_type(m) != MT_PROMO_Q) continue;
+        const Move squares = m & 0xFFF;
+        for (int type = MT_PROMO_N; type <= MT_PROMO_B; type++)
+            if (k.under_end < UNDER_LIST) k.under[k.under_end++] = squares | (type << 12);
+    }
+}
+
+// Swaps the best-scored move of [cur, end) to cur (the first of equals).
+void select_best(Picker& k) {
+    int best = k.cur;
+    for (int i = k.cur + 1; i < k.end; i++)
+        if (k.scores[i] > k.scores[best]) best = i;
+    if (best != k.cur) {
+        Move m = k.moves[best];
+        int s = k.scores[best];
+        // Shift rather than swap, so that equal scores keep generation order.
+        for (int i = best; i > k.cur; i--) {
+            k.moves[i] = k.moves[i - 1];
+            k.scores[i] = k.scores[i - 1];
+        }
+        k.moves[k.cur] = m;
+        k.scores[k.cur] = s;
+    }
+}
+
+bool is_special(const Picker& k, Move m) {
+    return m == k.tt_move || m == k.killer1 || m == k.killer2 || m == k.counter;
+}
+
+// A killer or counter move is used only when it is a quiet pseudo-legal move
+// of this position (it comes from another one).
+Move quiet_candidate(const Position& p, Move m, Move tt_move) {
+    if (m == 0 || m == tt_move || is_noisy(p, m) || !gen::move_valid(p, m)) return 0;
+    return m;
+}
+
+} // namespace
+
+bool is_noisy(const Position& p, Move m) {
+    const int type = move_type(m);
+    return type == MT_EP || type >= MT_PROMO_Q ||
+           (p.pieces[(p.ctm & 1) ^ 1][0] & bit(move_to(m))) != 0;
+}
+
+int quiet_score(const Histories& h, const ContinuationTable* cont1, const ContinuationTable* cont2,
+                int side, int piece, Move m) {
+    const int slot = piece_slot(side, piece), to = move_to(m);
+    int s = h.quiet[side][move_from(m)][to] * CONT_WEIGHT_DIVISOR;
+    if (cont1) s += CONT1_WEIGHT * cont1->entry[slot][to];
+    if (cont2) s += CONT2_WEIGHT * cont2->entry[slot][to];
+    return s / CONT_WEIGHT_DIVISOR;
+}
+
+void picker_init(Picker& k, const Position& p, int mode, const Histories& h, Move tt_move,
+                 Move killer1, Move killer2, Move counter, const ContinuationTable* cont1,
+                 const ContinuationTable* cont2) {
+    k.pos = &p;
+    k.history = &h;
+    k.cont1 = cont1;
+    k.cont2 = cont2;
+    k.mode = mode;
+    k.stage = ST_TT;
+    k.skip_quiets = false;
+    k.cur = k.end = k.bad_end = 0;
+    k.under_cur = k.under_end = 0;
+    // The hash move is taken on trust only when the position has it; an
+    // en-passant capture is never (the pseudo-legality test does not cover
+    // it): it comes first among the captures instead.  The quiescence search
+    // outside check takes only a capture or a queen promotion.
+    k.tt_move = tt_move;
+    if (mode == PICK_QUIESCENCE && tt_move &&
+        (!is_noisy(p, tt_move) || move_type(tt_move) > MT_PROMO_Q))
+        k.tt_move = 0;
+    k.killer1 = k.killer2 = k.counter = 0;
+    if (mode == PICK_MAIN) {
+        k.killer1 = quiet_candidate(p, killer1, tt_move);
+        k.killer2 = quiet_candidate(p, killer2, tt_move);
+        if (k.killer2 == k.killer1) k.killer2 = 0;
+        k.counter = quiet_candidate(p, counter, tt_move);
+        if (k.counter == k.killer1 || k.counter == k.killer2) k.counter = 0;
+    }
+}
+
+Move picker_next(Picker& k) {
+    const Position& p = *k.pos;
+    const int side = p.ctm & 1;
+    for (;;) {
+        switch (k.stage) {
+        case ST_TT:
+            k.stage = next_stage(k.mode, k.stage);
+            if (k.tt_move && move_type(k.tt_move) != MT_EP && gen::move_valid(p, k.tt_move))
+                return k.tt_move;
+            break;
+
+        case ST_GEN_CAPTURES: {
+            k.cur = 0;
+            k.end = gen::gen_captures(p, k.moves);
+            if (k.mode == PICK_MAIN) collect_underpromotions(k, 0, k.end);
+            for (int i = 0; i < k.end; i++)
+                k.scores[i] = k.moves[i] == k.tt_move ? INT32_MAX : capture_score(k, k.moves[i]);
+            k.bad_end = 0;
+            k.stage = next_stage(k.mode, k.stage);
+            break;
+        }
+
+        case ST_GOOD_CAPTURES:
+        case ST_QS_CAPTURES:
+            while (k.cur < k.end) {
+                select_best(k);
+                Move m = k.moves[k.cur++];
+                if (m == k.tt_move && move_type(m) != MT_EP) continue;
+                // A capture that loses material by exchange waits for the
+                // quiet moves; its slot was served already.
+                if (k.stage == ST_GOOD_CAPTURES && move_type(m) <= MT_DOUBLE &&
+                    gen::see_loses(p, m)) {
+                    k.moves[k.bad_end++] = m;
+                    continue;
+                }
+                return m;
+            }
+            k.stage = next_stage(k.mode, k.stage);
+            break;
+
+        case ST_KILLER1:
+        case ST_KILLER2:
+        case ST_COUNTER: {
+            Move m = k.stage == ST_KILLER1   ? k.killer1
+                     : k.stage == ST_KILLER2 ? k.killer2
+                                             : k.counter;
+            k.stage = next_stage(k.mode, k.stage);
+            if (m && !k.skip_quiets) return m;
+            break;
+        }
+
+        case ST_GEN_QUIETS: {
+            // Above the losing captures, in the slots the captures used.
+            const int base = k.bad_end;
+            Move* out = k.moves + base;
+            int n = 0;
+            if (!k.skip_quiets) {
+                n += gen::gen_castles(p, side, out + n);
+                n += gen::gen_pushes(p, side, out + n);
+                n += gen::gen_knight_quiets(p, side, out + n);
+                n += gen::gen_bishop_quiets(p, side, out + n);
+                n += gen::gen_rook_quiets(p, side, out + n);
+                n += gen::gen_queen_quiets(p, side, out + n);
+                n += gen::gen_king_quiets(p, side, out + n);
+                n += gen::gen_double_pushes(p, side, out + n);
+            }
+            for (int i = base; i < base + n; i++)
+                k.scores[i] = quiet_score(*k.history, k.cont1, k.cont2, side,
+                                          piece_on(p, side, move_from(k.moves[i])), k.moves[i]);
+            k.cur = base;
+            k.end = base + n;
+            k.stage = next_stage(k.mode, k.stage);
+            break;
+        }
+
+        case ST_QUIETS:
+            while (k.cur < k.end && !k.skip_quiets) {
+                select_best(k);
+                Move m = k.moves[k.cur++];
+                if (is_special(k, m)) continue;
+                return m;
+            }
+            k.cur = 0;
+            k.end = k.bad_end;
+            k.stage = next_stage(k.mode, k.stage);
+            break;
+
+        case ST_BAD_CAPTURES:
+            // Already in their order of score.
+            if (k.cur < k.end) return k.moves[k.cur++];
+            k.stage = next_stage(k.mode, k.stage);
+            break;
+
+        case ST_UNDER:
+            while (k.under_cur < k.under_end) {
+                Move m = k.under[k.under_cur++];
+                if (m == k.tt_move) continue;
+                return m;
+            }
+            k.stage = next_stage(k.mode, k.stage);
+            break;
+
+        case ST_GEN_EVASIONS: {
+            k.cur = 0;
+            k.end = gen::gen_evasions(p, k.moves);
+            collect_underpromotions(k, 0, k.end);
+            for (int i = 0; i < k.end; i++) {
+                Move m = k.moves[i];
+                if (m == k.tt_move)
+                    k.scores[i] = INT32_MAX;
+                else if (is_noisy(p, m))
+                    k.scores[i] = EVASION_CAPTURE_BONUS + capture_score(k, m);
+                else
+                    k.scores[i] = quiet_score(*k.history, k.cont1, k.cont2, side,
+                                              piece_on(p, side, move_from(m)), m);
+            }
+            k.stage = next_stage(k.mode, k.stage);
+            break;
+        }
+
+        case ST_EVASIONS:
+            while (k.cur < k.end) {
+                select_best(k);
+                Move m = k.moves[k.cur++];
+                if (m == k.tt_move && move_type(m) != MT_EP) continue;
+                return m;
+            }
+            k.stage = next_stage(k.mode, k.stage);
+            break;
+
+        default:
+            return 0;
+        }
+    }
+}
+
+} // namespace search::modern
