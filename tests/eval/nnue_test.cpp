@@ -186,7 +186,18 @@ bool random_child(const board::Position& p, board::Position& c, std::mt19937& rn
         count_kind(p, c, 0, k);
         return true;
     }
-    // En passant whenever it is there, half the time: random play rarely finds it.
+    // Castling and en passant whenever they are there, half the time: random
+    // play rarely finds them.
+    board::Move castles[8];
+    const int nc = gen::gen_castles(p, us, castles);
+    if (nc > 0 && rng() % 2) {
+        const board::Move m = castles[rng() % nc];
+        board::make_move(p, c, m);
+        if (!board::in_check(c, us)) {
+            count_kind(p, c, m, k);
+            return true;
+        }
+    }
     if (p.ep && rng() % 2)
         for (int i = 0; i < n; ++i) {
             board::make_move(p, c, list[i]);
@@ -243,7 +254,7 @@ TEST_F(NetworkAccumulators, IncrementalEqualsRefreshOverLongRandomGames) {
     std::mt19937 rng(5);
     Kinds kinds;
     int chess960_castles = 0, checked = 0;
-    const int games = getenv("ORLO_SANITIZED") ? 2 : 4;
+    const int games = 4;
     for (const std::string& fen : start_fens())
         for (int g = 0; g < games; ++g) {
             board::read_fen(line[0], fen.c_str(), true);
