@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include "core/log.h"
 #include "core/text.h"
 #include "eval/evaluate.h"
+#include "eval/nnue_network.h"
 #include "eval/params.h"
 #include "search/tablebase.h"
 #include "search/tt.h"
@@ -174,6 +176,52 @@ void apply_search(const OptionValue& v) {
     reply("info string Search %s\n", v.text);
 }
 
+// The network file in force (a path, or <built-in>): the one `Use NNUE` reads
+// when no network has been read yet.
+char eval_file[OPTION_TEXT_SIZE] = "<built-in>";
+
+// Reads the network of path (a file, or <built-in>) and makes it the one in
+// force; a network that is refused leaves the evaluation as it was.  Reading
+// happens between searches only, so the allocation is off every hot path.
+bool load_eval_file(const char* path, const char* option) {
+    std::unique_ptr<eval::Network> net(new eval::Network);
+    char why[160];
+    if (!eval::read_network_named(path, *net, why, sizeof why)) {
+        reply("info string %s: network %s not loaded (%s): the evaluation stays as it was\n",
+              option, path, why);
+        return false;
+    }
+    eval::install_network(*net);
+    if (path != eval_file) snprintf(eval_file, sizeof eval_file, "%s", path);
+    reply("info string %s: network %s loaded from %s (%u bytes)\n", option, eval::network.name,
+          path, eval::NET_FILE_BYTES);
+    return true;
+}
+
+// A new evaluation makes every cached score and every table entry stale.
+void apply_eval_file(const OptionValue& v) {
+    const char* path = v.text;
+    if (path[0] == '\0' || strcasecmp(path, "<empty>") == 0) path = "<built-in>";
+    if (load_eval_file(path, "EvalFile") && eval::network_selected()) {
+        search::tt_clear(search::tt);
+        clear_eval_caches();
+    }
+}
+
+void apply_use_nnue(const OptionValue& v) {
+    const bool on = v.number != 0;
+    if (on && !eval::network_loaded && !load_eval_file(eval_file, "Use NNUE")) return;
+    if (on != eval::network_selected()) {
+        eval::select_network(on);
+        search::tt_clear(search::tt);
+        clear_eval_caches();
+    }
+    if (on)
+        reply("info string Use NNUE on: network %s\n", eval::network.name);
+    else
+        reply("info string Use NNUE off: the 43-weight evaluation\n");
+}
+
 constexpr OptionTiming WAITS = OptionTiming::AFTER_SEARCH;
 
 } // namespace
@@ -259,6 +307,13 @@ const Option options[] = {
      .choices = {"classic", "modern"},
      .timing = WAITS,
      .apply = apply_search},
+    // The searches evaluate with the network in force.
+    {.name = "Use NNUE", .type = OptionType::CHECK, .number = 0, .timing = WAITS, .apply = apply_use_nnue},
+    {.name = "EvalFile",
+     .type = OptionType::STRING,
+     .text = "<built-in>",
+     .timing = WAITS,
+     .apply = apply_eval_file},
 };
 const int option_count = int(std::size(options));
 static_assert(std::size(options) <= MAX_OPTIONS, "raise MAX_OPTIONS");

@@ -39,6 +39,8 @@ UCI_BLOCK = [
     "option name Syzygy50MoveRule type check default true",
     "option name UCI_Chess960 type check default false",
     "option name Search type combo default classic var classic var modern",
+    "option name Use NNUE type check default false",
+    "option name EvalFile type string default <built-in>",
     "uciok",
 ]
 

@@ -81,6 +81,8 @@ TEST_F(Uci, IdentifiesWithTheDefaultHashSize) {
                               "option name UCI_Chess960 type check default false\n"
                               "option name Search type combo default classic var classic var "
                               "modern\n"
+                              "option name Use NNUE type check default false\n"
+                              "option name EvalFile type string default <built-in>\n"
                               "uciok\n";
     EXPECT_EQ(run("uci\n"), block);
     EXPECT_EQ(run("setoption name Hash value 2\nuci\n"), "info string Hash set to 2 MB\n" + block);
