@@ -119,8 +119,10 @@ constexpr uint32_t POLL_INTERVAL = 1024;
 int node_poll(Worker& w);
 inline int node_entry(Worker& w) {
     if ((++w.poll_counter & (POLL_INTERVAL - 1)) == 0 && node_poll(w)) return 1;
+    // The limit ends this worker's search: the front end's signal for the main
+    // worker, a worker's own flag for a search that answers to nothing else.
     if (w.node_limit != 0 && w.nodes >= w.node_limit) {
-        request_stop();
+        w.stop->store(1, std::memory_order_relaxed);
         return 1;
     }
     return 0;

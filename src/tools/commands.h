@@ -17,6 +17,7 @@ int cmd_book_add_line(int argc, char** argv);
 int cmd_book_build(int argc, char** argv);
 int cmd_tune(int argc, char** argv);
 int cmd_tune_filter(int argc, char** argv);
+int cmd_datagen(int argc, char** argv);
 
 // Joins FEN fields given as one argument or as several into out (room for 256
 // bytes); returns the number of arguments used.  No arguments give "" (the start

@@ -1,5 +1,5 @@
 // orlo-tools: developer diagnostics, the evaluation probe, the benchmark and the
-// opening-book tools and the weight tuner.
+// opening-book tools, the weight tuner and the training-data generator.
 #include <cstdio>
 #include <cstring>
 
@@ -38,6 +38,9 @@ const Subcommand subcommands[] = {
      "      [-min-gain X] [-holdout PERCENT]   fit the weights to game results"},
     {"tune-filter", tools::cmd_tune_filter,
      "tune-filter DATA -out FILE [-threads N]   keep the quiet labelled positions"},
+    {"datagen", tools::cmd_datagen,
+     "datagen OUT -games N -nodes N [-threads T] [-seed S] [-random-plies P]\n"
+     "      [-chess960 PERCENT] [-hash MB]   self-play training records"},
 };
 
 void usage() {
