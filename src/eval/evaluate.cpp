@@ -6,6 +6,7 @@
 #include "board/move.h"
 #include "eval/endgame.h"
 #include "eval/fill.h"
+#include "eval/nnue_output.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
 #include "gen/see.h"
@@ -137,12 +138,61 @@ void board_terms(const board::Position& p, PackedScore acc[2]) {
 
 } // namespace
 
+namespace {
+
+bool network_on = false;
+uint32_t current_epoch = 0;
+
+// The network's scores are cached under other keys than the 43-weight
+// evaluation's, so that the two could never meet in one slot.
+constexpr uint64_t NETWORK_KEY_SALT = 0x9E3779B97F4A7C15ull;
+
+} // namespace
+
 void clear_caches(EvalCaches& c) {
     for (EvalCacheEntry& e : c.scores) e = EvalCacheEntry{};
     etable_clear(c.pawns);
+    clear_accumulators(c.accumulators);
+    c.epoch = current_epoch;
+}
+
+void select_network(bool on) {
+    if (on != network_on) evaluator_changed();
+    network_on = on;
+}
+
+bool network_selected() {
+    return network_on;
+}
+
+void evaluator_changed() {
+    ++current_epoch;
+}
+
+int network_evaluate(const board::Position& p, EvalCaches& caches) {
+    if (caches.epoch != current_epoch) clear_caches(caches);
+    const uint64_t key = p.key ^ NETWORK_KEY_SALT;
+    EvalCacheEntry& slot = caches.scores[key & (EVAL_CACHE_SIZE - 1)];
+    const uint32_t lo = uint32_t(key), hi = uint32_t(key >> 32);
+    if (slot.key_lo == lo && slot.key_hi == hi) return slot.score;
+
+    const Accumulator& acc = accumulator_for(network, p, caches.accumulators);
+    const int us = board::side_to_move(p);
+    int cp = output_cp(network, output_sum(network, acc.v[us], acc.v[us ^ 1]));
+    if (cp > NETWORK_SCORE_LIMIT) cp = NETWORK_SCORE_LIMIT;
+    if (cp < -NETWORK_SCORE_LIMIT) cp = -NETWORK_SCORE_LIMIT;
+
+    slot.key_lo = lo;
+    slot.key_hi = hi;
+    slot.score = cp;
+    return cp;
 }
 
 int evaluate(const board::Position& p, EvalCaches& caches) {
+    // The endgame knowledge below (the bitbase, the drawish scaling) belongs
+    // to the 43-weight evaluation; the network's score stands as it is.
+    if (network_on) return network_evaluate(p, caches);
+    if (caches.epoch != current_epoch) clear_caches(caches);
     EvalCacheEntry& slot = caches.scores[p.key & (EVAL_CACHE_SIZE - 1)];
     uint32_t lo = uint32_t(p.key), hi = uint32_t(p.key >> 32);
     if (slot.key_lo == lo && slot.key_hi == hi) return slot.score;

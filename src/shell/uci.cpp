@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -21,6 +22,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "eval/evaluate.h"
+#include "eval/nnue_network.h"
 #include "eval/params.h"
 #include "gen/movetext.h"
 #include "search/signals.h"
@@ -70,6 +72,12 @@ int pending_probe_depth = 1;
 int has_pending_rule50 = 0;
 bool pending_rule50 = true;
 char tables_path[968] = "";
+// The network options: the searches evaluate with the network in force, so a
+// running one keeps it.
+int pending_use_nnue = -1; // -1: none
+int pending_eval_file = 0;
+char pending_eval_file_path[968];
+char eval_file[968] = "<built-in>";
 constexpr int MAX_PROBE_DEPTH = 100;
 
 constexpr int MAX_WORDS = 4095;
@@ -174,6 +182,8 @@ void cmd_uci() {
     reply("option name SyzygyProbeDepth type spin default 1 min 1 max %d\n", MAX_PROBE_DEPTH);
     reply("option name Syzygy50MoveRule type check default true\n");
     reply("option name UCI_Chess960 type check default false\n");
+    reply("option name Use NNUE type check default false\n");
+    reply("option name EvalFile type string default <built-in>\n");
     reply("uciok\n");
 }
 
@@ -378,6 +388,45 @@ void set_chess960(int on) {
     reply("info string UCI_Chess960 %s\n", on ? "on" : "off");
 }
 
+// Reads the network of path (a file, or <built-in>) and makes it the one in
+// force; a network that is refused leaves the evaluation as it was.
+bool load_eval_file(const char* path, const char* option) {
+    std::unique_ptr<eval::Network> net(new eval::Network);
+    char why[160];
+    if (!eval::read_network_named(path, *net, why, sizeof why)) {
+        reply("info string %s: network %s not loaded (%s): the evaluation stays as it was\n",
+              option, path, why);
+        return false;
+    }
+    eval::install_network(*net);
+    if (path != eval_file) snprintf(eval_file, sizeof eval_file, "%s", path);
+    reply("info string %s: network %s loaded from %s (%u bytes)\n", option, eval::network.name,
+          path, eval::NET_FILE_BYTES);
+    return true;
+}
+
+// A new evaluation makes every cached score and every table entry stale.
+void set_eval_file(const char* path) {
+    if (path[0] == '\0' || strcasecmp(path, "<empty>") == 0) path = "<built-in>";
+    if (load_eval_file(path, "EvalFile") && eval::network_selected()) {
+        search::tt_clear(search::tt);
+        clear_eval_caches();
+    }
+}
+
+void set_use_nnue(bool on) {
+    if (on && !eval::network_loaded && !load_eval_file(eval_file, "Use NNUE")) return;
+    if (on != eval::network_selected()) {
+        eval::select_network(on);
+        search::tt_clear(search::tt);
+        clear_eval_caches();
+    }
+    if (on)
+        reply("info string Use NNUE on: network %s\n", eval::network.name);
+    else
+        reply("info string Use NNUE off: the 43-weight evaluation\n");
+}
+
 void set_threads_now(int count) {
     set_threads(count);
     reply("info string Threads %d\n", count);
@@ -482,6 +531,23 @@ void cmd_setoption(char** words, int n) {
             reply("info string personalityFile will be loaded when the search has answered\n");
         } else {
             set_personality(given);
+        }
+    } else if (strcmp(option, "use nnue") == 0) {
+        int on = strcmp(lowered, "true") == 0 ? 1 : 0;
+        if (searching) {
+            pending_use_nnue = on;
+            reply("info string Use NNUE will be %s when the search has answered\n",
+                  on ? "on" : "off");
+        } else {
+            set_use_nnue(on);
+        }
+    } else if (strcmp(option, "evalfile") == 0) {
+        if (searching) {
+            pending_eval_file = 1;
+            snprintf(pending_eval_file_path, sizeof pending_eval_file_path, "%s", given);
+            reply("info string EvalFile will be loaded when the search has answered\n");
+        } else {
+            set_eval_file(given);
         }
     } else if (strcmp(option, "ownbook") == 0) {
         // Read (or let go) at the next isready or go: never under a search.
@@ -725,6 +791,10 @@ void apply_deferred_options() {
     has_pending_rule50 = 0;
     if (pending_chess960 >= 0) set_chess960(pending_chess960);
     pending_chess960 = -1;
+    if (pending_eval_file) set_eval_file(pending_eval_file_path);
+    pending_eval_file = 0;
+    if (pending_use_nnue >= 0) set_use_nnue(pending_use_nnue);
+    pending_use_nnue = -1;
 }
 
 bool castles_as_rook_capture() {

@@ -1,5 +1,6 @@
-// orlo-tools eval [-personality FILE] FEN: the static evaluation of one position,
-// in centipawns for the side to move, printed alone on the last line.
+// orlo-tools eval [-personality FILE] [-net FILE|builtin] FEN: the static
+// evaluation of one position, in centipawns for the side to move, printed
+// alone on the last line; with -net the network's score.
 #include <cstdio>
 #include <cstring>
 
@@ -12,15 +13,17 @@ namespace tools {
 
 int cmd_eval(int argc, char** argv) {
     const char* personality = nullptr;
+    const char* net = nullptr;
     char fen[256] = "";
     bool have_fen = false;
     for (int i = 0; i < argc;) {
-        if (strcmp(argv[i], "-personality") == 0) {
+        if (strcmp(argv[i], "-personality") == 0 || strcmp(argv[i], "-net") == 0) {
             if (i + 1 >= argc) {
-                fprintf(stderr, "usage: orlo-tools eval [-personality FILE] FEN\n");
+                fprintf(stderr,
+                        "usage: orlo-tools eval [-personality FILE] [-net FILE|builtin] FEN\n");
                 return 2;
             }
-            personality = argv[i + 1];
+            (argv[i][1] == 'p' ? personality : net) = argv[i + 1];
             i += 2;
         } else if (!have_fen) {
             i += fen_from_args(argc - i, argv + i, fen);
@@ -31,6 +34,7 @@ int cmd_eval(int argc, char** argv) {
         }
     }
     if (personality != nullptr) eval::load_personality(personality);
+    if (net != nullptr && !use_network_arg("eval", net)) return 1;
 
     static board::Position p;
     if (const char* fault = board::read_fen(p, fen)) {

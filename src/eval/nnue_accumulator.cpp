@@ -1,0 +1,109 @@
+// The first layer, kept incrementally.  A position's accumulators are found
+// by comparing piece sets, never by decoding a move: for each colour and type
+// the squares a piece came to are added and the squares it left removed,
+// which covers castling (any setup), en passant, promotions and null moves
+// alike.  The lookup tries the position's own ply first, then the plies just
+// above it, where its parent and grandparents were evaluated (or their
+// siblings, which are as good a start when few pieces differ).
+#include "eval/nnue_accumulator.h"
+
+#include "board/general/bitboard.h"
+
+namespace eval {
+
+using board::Bitboard;
+
+namespace {
+
+void add_row(int16_t* acc, const int16_t* w) {
+    for (int j = 0; j < NET_HIDDEN; ++j) acc[j] = int16_t(acc[j] + w[j]);
+}
+void sub_row(int16_t* acc, const int16_t* w) {
+    for (int j = 0; j < NET_HIDDEN; ++j) acc[j] = int16_t(acc[j] - w[j]);
+}
+
+bool same_pieces(const AccumulatorEntry& e, const board::Position& p) {
+    for (int c = 0; c < 2; ++c)
+        for (int t = 0; t < 6; ++t)
+            if (e.pieces[c][t] != p.pieces[c][t + 1]) return false;
+    return true;
+}
+
+int changes(const AccumulatorEntry& e, const board::Position& p) {
+    int n = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int t = 0; t < 6; ++t) n += board::popcount(e.pieces[c][t] ^ p.pieces[c][t + 1]);
+    return n;
+}
+
+void tag(AccumulatorEntry& e, const board::Position& p) {
+    for (int c = 0; c < 2; ++c)
+        for (int t = 0; t < 6; ++t) e.pieces[c][t] = p.pieces[c][t + 1];
+    e.valid = true;
+}
+
+// Brings e from the pieces it was tagged with to those of p.
+void update(const Network& net, AccumulatorEntry& e, const board::Position& p) {
+    for (int c = 0; c < 2; ++c)
+        for (int t = 0; t < 6; ++t) {
+            const Bitboard before = e.pieces[c][t], after = p.pieces[c][t + 1];
+            for (Bitboard b = after & ~before; b;) {
+                const int s = board::pop_lowest(b);
+                for (int persp = 0; persp < 2; ++persp)
+                    add_row(e.acc.v[persp], net.ft_w[net_feature(persp, c, t + 1, s)]);
+            }
+            for (Bitboard b = before & ~after; b;) {
+                const int s = board::pop_lowest(b);
+                for (int persp = 0; persp < 2; ++persp)
+                    sub_row(e.acc.v[persp], net.ft_w[net_feature(persp, c, t + 1, s)]);
+            }
+        }
+    tag(e, p);
+}
+
+} // namespace
+
+void clear_accumulators(AccumulatorStack& s) {
+    for (AccumulatorEntry& e : s.entries) e.valid = false;
+}
+
+void refresh_accumulator(const Network& net, const board::Position& p, Accumulator& out) {
+    for (int persp = 0; persp < 2; ++persp) {
+        int16_t* acc = out.v[persp];
+        for (int j = 0; j < NET_HIDDEN; ++j) acc[j] = net.ft_b[j];
+        for (int c = 0; c < 2; ++c)
+            for (int t = 1; t <= 6; ++t)
+                for (Bitboard b = p.pieces[c][t]; b;)
+                    add_row(acc, net.ft_w[net_feature(persp, c, t, board::pop_lowest(b))]);
+    }
+}
+
+const Accumulator& accumulator_for(const Network& net, const board::Position& p,
+                                   AccumulatorStack& s) {
+    AccumulatorEntry& here = s.entries[p.ctm & (ACC_STACK_SIZE - 1)];
+    if (here.valid && same_pieces(here, p)) return here.acc;
+
+    // The cheapest start: this ply's entry (a sibling's) or one of the plies
+    // above.  A refresh adds every piece, so a start must change fewer.
+    const AccumulatorEntry* best = nullptr;
+    int best_changes = board::popcount(board::occupied(p));
+    for (int k = 0; k <= ACC_LOOKBACK; ++k) {
+        const AccumulatorEntry& e = s.entries[(p.ctm - k) & (ACC_STACK_SIZE - 1)];
+        if (!e.valid) continue;
+        const int n = changes(e, p);
+        if (n < best_changes) {
+            best = &e;
+            best_changes = n;
+        }
+    }
+    if (best == nullptr) {
+        refresh_accumulator(net, p, here.acc);
+        tag(here, p);
+        return here.acc;
+    }
+    if (best != &here) here = *best;
+    update(net, here, p);
+    return here.acc;
+}
+
+} // namespace eval

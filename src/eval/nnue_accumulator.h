@@ -1,0 +1,52 @@
+// The network's first layer for one position: one accumulator per
+// perspective, kept per search thread on a stack indexed by ply and brought
+// up to date from a nearby ply's entry by the features that differ.
+#pragma once
+#include <cstdint>
+
+#include "board/position.h"
+#include "eval/nnue_network.h"
+
+namespace eval {
+
+// The input of colour c's piece of type t (1..6) on square s, seen from
+// perspective persp: black sees the board mirrored top to bottom and its own
+// pieces as "ours".
+inline int net_feature(int persp, int c, int t, int s) {
+    return (c == persp ? 0 : 384) + (t - 1) * 64 + (persp == 0 ? s : s ^ 56);
+}
+
+struct Accumulator {
+    alignas(64) int16_t v[2][NET_HIDDEN]; // [perspective: white, black]
+};
+
+// An accumulator with the piece sets it was computed for: the sets are the
+// tag, so an entry is used only for the very position it describes and is a
+// valid starting point for any other.
+struct AccumulatorEntry {
+    Accumulator acc;
+    board::Bitboard pieces[2][6]; // [colour][type - 1]
+    bool valid;
+};
+
+// More entries than the search has plies, so that a line's ancestors stay on
+// the stack while their descendants are evaluated.  A deeper line wraps round;
+// it costs refreshes, never a wrong accumulator.
+constexpr int ACC_STACK_SIZE = 128;
+// How many plies above a position the lookup tries as a starting point.
+constexpr int ACC_LOOKBACK = 4;
+
+struct AccumulatorStack {
+    AccumulatorEntry entries[ACC_STACK_SIZE];
+};
+
+void clear_accumulators(AccumulatorStack& s);
+// The accumulators of p from scratch.
+void refresh_accumulator(const Network& net, const board::Position& p, Accumulator& out);
+// The accumulators of p under net, from the stack entry of p's ply when it
+// holds p, else updated from the cheapest entry of the plies just above (or
+// refreshed when none is cheaper); the result is left in p's ply's entry.
+const Accumulator& accumulator_for(const Network& net, const board::Position& p,
+                                   AccumulatorStack& s);
+
+} // namespace eval

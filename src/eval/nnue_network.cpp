@@ -1,0 +1,165 @@
+// Reading and checking network files, and the network in force.
+#include "eval/nnue_network.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "eval/evaluate.h"
+
+namespace eval {
+
+// The bytes of nets/orlo-default.nnue, generated at build time.
+extern const unsigned char builtin_network[];
+extern const unsigned long builtin_network_size;
+
+Network network;
+bool network_loaded = false;
+
+namespace {
+
+constexpr char NET_MAGIC[8] = {'O', 'R', 'L', 'O', 'N', 'N', 'U', 'E'};
+
+uint32_t u32_at(const unsigned char* b) {
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+int32_t i32_at(const unsigned char* b) {
+    return int32_t(u32_at(b));
+}
+int16_t i16_at(const unsigned char* b) {
+    return int16_t(uint16_t(b[0] | b[1] << 8));
+}
+
+void read_i16s(const unsigned char*& b, int16_t* out, int n) {
+    for (int i = 0; i < n; ++i, b += 2) out[i] = i16_at(b);
+}
+
+} // namespace
+
+uint32_t fnv1a(const unsigned char* bytes, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 16777619u;
+    return h;
+}
+
+bool read_network(const unsigned char* bytes, size_t n, Network& out, char* why, size_t why_cap) {
+    if (n < size_t(NET_HEADER_BYTES)) {
+        snprintf(why, why_cap, "truncated: %zu bytes, shorter than the %d-byte header", n,
+                 NET_HEADER_BYTES);
+        return false;
+    }
+    if (memcmp(bytes, NET_MAGIC, sizeof NET_MAGIC) != 0) {
+        snprintf(why, why_cap, "no ORLONNUE magic: not a network file");
+        return false;
+    }
+    const uint32_t version = u32_at(bytes + 8);
+    if (version != NET_VERSION) {
+        snprintf(why, why_cap, "format version %u, this engine reads version %u", version,
+                 NET_VERSION);
+        return false;
+    }
+    const uint32_t inputs = u32_at(bytes + 12), hidden = u32_at(bytes + 16);
+    const uint32_t activation = u32_at(bytes + 20);
+    if (inputs != uint32_t(NET_INPUTS) || hidden != uint32_t(NET_HIDDEN) ||
+        activation != NET_ACTIVATION_SCRELU) {
+        snprintf(why, why_cap,
+                 "architecture %u inputs, %u hidden, activation %u; this engine runs %d, %d, %u",
+                 inputs, hidden, activation, NET_INPUTS, NET_HIDDEN, NET_ACTIVATION_SCRELU);
+        return false;
+    }
+    const int32_t qa = i32_at(bytes + 24), qb = i32_at(bytes + 28), scale = i32_at(bytes + 32);
+    if (qa != NET_QA || qb != NET_QB || scale != NET_SCALE) {
+        snprintf(why, why_cap, "quantisation QA %d, QB %d, SCALE %d; this engine runs %d, %d, %d",
+                 qa, qb, scale, NET_QA, NET_QB, NET_SCALE);
+        return false;
+    }
+    const uint32_t payload = u32_at(bytes + 68);
+    if (payload != NET_PAYLOAD_BYTES) {
+        snprintf(why, why_cap, "payload size %u in the header, the architecture needs %u", payload,
+                 NET_PAYLOAD_BYTES);
+        return false;
+    }
+    if (n != size_t(NET_FILE_BYTES)) {
+        snprintf(why, why_cap, "%s: %zu bytes, the network has %u",
+                 n < size_t(NET_FILE_BYTES) ? "truncated" : "bytes after the payload", n,
+                 NET_FILE_BYTES);
+        return false;
+    }
+    const unsigned char* body = bytes + NET_HEADER_BYTES;
+    const uint32_t stored = u32_at(bytes + 72), computed = fnv1a(body, NET_PAYLOAD_BYTES);
+    if (stored != computed) {
+        snprintf(why, why_cap, "checksum %08x in the header, the payload gives %08x", stored,
+                 computed);
+        return false;
+    }
+
+    read_i16s(body, &out.ft_w[0][0], NET_INPUTS * NET_HIDDEN);
+    read_i16s(body, out.ft_b, NET_HIDDEN);
+    read_i16s(body, out.out_w, 2 * NET_HIDDEN);
+    out.out_b = i32_at(body);
+    // The name reaches info strings: anything but printable ASCII would break
+    // the line, so it is shown as '?'.
+    int len = 0;
+    while (len < NET_NAME_BYTES && bytes[36 + len] != 0) {
+        const unsigned char c = bytes[36 + len];
+        out.name[len++] = c >= 0x20 && c < 0x7F ? char(c) : '?';
+    }
+    out.name[len] = '\0';
+    return true;
+}
+
+bool read_network_file(const char* path, Network& out, char* why, size_t why_cap) {
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        snprintf(why, why_cap, "%s", errno == ENOENT ? "no such file" : strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        snprintf(why, why_cap, "it is a directory");
+        return false;
+    }
+    // A device or a FIFO may never end or never open.
+    if (!S_ISREG(st.st_mode)) {
+        snprintf(why, why_cap, "not a regular file");
+        return false;
+    }
+    FILE* f = fopen(path, "rb");
+    if (f == nullptr) {
+        snprintf(why, why_cap, "cannot be opened: %s", strerror(errno));
+        return false;
+    }
+    // One byte more than a network tells a longer file from a good one.
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[NET_FILE_BYTES + 1]);
+    const size_t n = fread(bytes.get(), 1, NET_FILE_BYTES + 1, f);
+    const bool failed = ferror(f) != 0;
+    fclose(f);
+    if (failed) {
+        snprintf(why, why_cap, "read error");
+        return false;
+    }
+    return read_network(bytes.get(), n, out, why, why_cap);
+}
+
+bool read_builtin_network(Network& out, char* why, size_t why_cap) {
+    return read_network(builtin_network, size_t(builtin_network_size), out, why, why_cap);
+}
+
+bool is_builtin_network_name(const char* spec) {
+    return strcasecmp(spec, "builtin") == 0 || strcasecmp(spec, "<built-in>") == 0;
+}
+
+bool read_network_named(const char* spec, Network& out, char* why, size_t why_cap) {
+    if (is_builtin_network_name(spec)) return read_builtin_network(out, why, why_cap);
+    return read_network_file(spec, out, why, why_cap);
+}
+
+void install_network(const Network& n) {
+    if (&n != &network) network = n;
+    network_loaded = true;
+    evaluator_changed();
+}
+
+} // namespace eval

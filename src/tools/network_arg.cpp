@@ -1,0 +1,23 @@
+// The -net argument of eval and bench: reads the network and selects it.
+#include <cstdio>
+#include <memory>
+
+#include "eval/evaluate.h"
+#include "eval/nnue_network.h"
+#include "tools/commands.h"
+
+namespace tools {
+
+bool use_network_arg(const char* tool, const char* spec) {
+    std::unique_ptr<eval::Network> net(new eval::Network);
+    char why[160];
+    if (!eval::read_network_named(spec, *net, why, sizeof why)) {
+        fprintf(stderr, "orlo-tools %s: network %s refused (%s)\n", tool, spec, why);
+        return false;
+    }
+    eval::install_network(*net);
+    eval::select_network(true);
+    return true;
+}
+
+} // namespace tools
