@@ -4,8 +4,9 @@ datagen` run makes: it prints a line per epoch with the held-back loss, writes
 a network file whose header, size and checksum follow the format (checked here
 with a reader of the test's own), checks it against `orlo-tools eval -net` and
 reports them equal, fails when that check sees another score, continues a run
-from its checkpoint, and refuses data it cannot use with status 2 before
-writing anything. Skips when Debian's /usr/bin/python3 cannot import torch.
+from its checkpoint, and refuses data it cannot use, or an output it cannot
+write, with status 2 before any training. Skips when Debian's /usr/bin/python3
+cannot import torch.
 
 Usage: test_train_nnue.py ORLO_BINARY ORLO_TOOLS_BINARY
 """
@@ -152,6 +153,8 @@ def test_refuses_data_it_cannot_use():
             check(not os.path.exists(out) and not os.path.exists(out + ".pt"), name)
         status, text, err = train(["-out", os.path.join(d, "x.nnue")], d)
         check(status == 2 and "DATA" in err, (status, err))
+        status, text, err = train([records(), "-out", os.path.join(d, "no", "x.nnue")], d)
+        check(status == 2 and "cannot write" in err and "epoch" not in text, (status, err))
 
 
 if __name__ == "__main__":
