@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""scripts/train-nnue as a user runs it, on records a small `orlo-tools
+datagen` run makes: it prints a line per epoch with the held-back loss, writes
+a network file whose header, size and checksum follow the format (checked here
+with a reader of the test's own), checks it against `orlo-tools eval -net` and
+reports them equal, fails when that check sees another score, continues a run
+from its checkpoint, and refuses data it cannot use, or an output it cannot
+write, with status 2 before any training. Skips when Debian's /usr/bin/python3
+cannot import torch.
+
+Usage: test_train_nnue.py ORLO_BINARY ORLO_TOOLS_BINARY
+"""
+import atexit
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import engine  # noqa: E402
+from engine import WAIT, Skip, check, check_no_sanitizer_report  # noqa: E402
+
+TRAINER = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "scripts", "train-nnue")
+PYTHON = "/usr/bin/python3"
+PAYLOAD = 768 * 256 * 2 + 256 * 2 + 512 * 2 + 4
+SMALL = ["--batch", "64", "--threads", "2"]
+
+_data = {}
+
+
+def need_torch():
+    try:
+        p = subprocess.run([PYTHON, "-c", "import torch, numpy"], capture_output=True,
+                           timeout=WAIT)
+    except OSError:
+        raise Skip(f"{PYTHON} is missing")
+    if p.returncode != 0:
+        raise Skip(f"{PYTHON} cannot import torch and numpy "
+                   "(apt-get install python3-torch libopenblas0-pthread)")
+
+
+def records():
+    """A small set of real records, made once for all the tests."""
+    if "path" not in _data:
+        folder = tempfile.mkdtemp(prefix="train-nnue-data-")
+        atexit.register(shutil.rmtree, folder, True)
+        path = os.path.join(folder, "games.bin")
+        p = subprocess.run([engine.TOOLS, "datagen", path, "-games", "8", "-nodes", "400",
+                            "-threads", "2"], stdin=subprocess.DEVNULL, capture_output=True,
+                           text=True, timeout=10 * WAIT)
+        check_no_sanitizer_report(p.stderr)
+        check(p.returncode == 0 and os.path.getsize(path) >= 32 * 50, (p.returncode, p.stderr))
+        _data["path"] = path
+    return _data["path"]
+
+
+def train(args, cwd):
+    p = subprocess.run([TRAINER, *args], cwd=cwd, stdin=subprocess.DEVNULL,
+                       capture_output=True, text=True, timeout=10 * WAIT)
+    return p.returncode, p.stdout, p.stderr
+
+
+def fnv1a(data):
+    h = 2166136261
+    for b in data:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return h
+
+
+def test_trains_a_network_the_engine_reads_and_agrees_with():
+    need_torch()
+    with tempfile.TemporaryDirectory() as d:
+        data = records()
+        out = os.path.join(d, "tiny.nnue")
+        status, text, err = train([data, "-out", out, "--epochs", "2", "--name", "tiny-1",
+                                   "--check-with", engine.TOOLS, *SMALL], d)
+        check(status == 0, (status, text, err))
+        epochs = re.findall(r"^epoch +(\d+) +train loss ([\d.]+) +held-back loss ([\d.]+) +lr "
+                            r"\S+ +[\d.]+ s +[\d,]+ pos/s$", text, re.M)
+        check([e[0] for e in epochs] == ["1", "2"], text)
+        check(all(0 < float(e[2]) < 0.25 for e in epochs), epochs)
+        check(re.search(r"^check: integer inference vs the float model on \d+ positions: .*ok$",
+                        text, re.M), text)
+        check(re.search(r"^check: orlo-tools eval -net vs integer inference on 8 positions: "
+                        r"equal$", text, re.M), text)
+
+        with open(out, "rb") as f:
+            blob = f.read()
+        check(len(blob) == 80 + PAYLOAD, len(blob))
+        head = struct.unpack("<8sIIIIiii32sIII", blob[:80])
+        check(head[:8] == (b"ORLONNUE", 1, 768, 256, 1, 255, 64, 400), head[:8])
+        check(head[8] == b"tiny-1".ljust(32, b"\0"), head[8])
+        check(head[9:] == (PAYLOAD, fnv1a(blob[80:]), 0), head[9:])
+        check(os.path.getsize(out + ".epoch1") == len(blob), "no network after epoch 1")
+
+        # The engine loads the file by itself too.
+        p = subprocess.run([engine.TOOLS, "eval", "-net", out], capture_output=True, text=True,
+                           timeout=WAIT)
+        check_no_sanitizer_report(p.stderr)
+        check(p.returncode == 0 and re.fullmatch(r"-?\d+", p.stdout.split()[-1]), p)
+
+        # A third epoch from the checkpoint: only epoch 3 runs.
+        status, text, err = train([data, "-out", out, "--epochs", "3", "--resume",
+                                   out + ".pt", "--check-with", engine.TOOLS, *SMALL], d)
+        check(status == 0, (status, text, err))
+        check(re.findall(r"^epoch +(\d+)", text, re.M) == ["3"], text)
+
+
+def test_a_check_that_sees_another_score_fails():
+    need_torch()
+    with tempfile.TemporaryDirectory() as d:
+        # An orlo-tools that scores every position 12345.
+        liar = os.path.join(d, "orlo-tools")
+        with open(liar, "w") as f:
+            f.write("#!/bin/sh\necho fen\necho 12345\n")
+        os.chmod(liar, 0o755)
+        out = os.path.join(d, "net.nnue")
+        status, text, err = train([records(), "-out", out, "--epochs", "1",
+                                   "--check-with", liar, *SMALL], d)
+        check(status == 1, (status, text, err))
+        check(re.search(r"^check: .*: orlo-tools 12345, integer inference -?\d+$", text, re.M),
+              text)
+        check("FAILED (8 differ)" in text, text)
+
+
+def test_refuses_data_it_cannot_use():
+    need_torch()
+    with tempfile.TemporaryDirectory() as d:
+        with open(records(), "rb") as f:
+            good = f.read()
+        bad_result = bytearray(good[:320])
+        bad_result[32 * 3 + 26] = 3  # a result that is neither loss, draw nor win
+        cases = [("empty.bin", b"", "no training records in"),
+                 ("torn.bin", good[:32 * 4 + 7], "135 bytes is not a whole number of 32-byte"),
+                 ("result.bin", bytes(bad_result), "record 3 is not a training record"),
+                 ("missing.bin", None, "No such file or directory")]
+        for name, content, message in cases:
+            path = os.path.join(d, name)
+            if content is not None:
+                with open(path, "wb") as f:
+                    f.write(content)
+            out = os.path.join(d, name + ".nnue")
+            status, text, err = train([path, "-out", out, *SMALL], d)
+            check(status == 2, (name, status, text, err))
+            check(err.startswith(f"train-nnue: {path}") or message.startswith("no training"),
+                  (name, err))
+            check(message in err, (name, err))
+            check(not os.path.exists(out) and not os.path.exists(out + ".pt"), name)
+        status, text, err = train(["-out", os.path.join(d, "x.nnue")], d)
+        check(status == 2 and "DATA" in err, (status, err))
+        status, text, err = train([records(), "-out", os.path.join(d, "no", "x.nnue")], d)
+        check(status == 2 and "cannot write" in err and "epoch" not in text, (status, err))
+
+
+if __name__ == "__main__":
+    sys.exit(engine.main(__doc__, engine.tests_in(globals()), need_tools=True))
