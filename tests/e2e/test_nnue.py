@@ -198,13 +198,14 @@ def test_uci_options_switch_and_refuse():
         e.send("position startpos\ngo infinite\n")
         e.expect(r"info depth 3")
         e.send("setoption name Use NNUE value false\n")
-        e.expect(r"info string Use NNUE will be off when the search has answered$")
+        e.expect(r"info string Use NNUE will be set once the search has answered$")
         e.send("setoption name EvalFile value <built-in>\n")
-        e.expect(r"info string EvalFile will be loaded when the search has answered$")
+        e.expect(r"info string EvalFile will be set once the search has answered$")
         e.send("stop\n")
-        after = e.expect(r"info string Use NNUE off: the 43-weight evaluation$")
+        # Applied after the answer, in the order of the listing.
+        after = e.expect(r"info string EvalFile: network \S+ loaded from <built-in>")
         check(any(l.startswith("bestmove ") for l in after), after)
-        check(any("EvalFile: network" in l and "<built-in>" in l for l in after), after)
+        check(any(l == "info string Use NNUE off: the 43-weight evaluation" for l in after), after)
         check(go_nodes(e) == classic, "Use NNUE off must give the 43-weight search back")
         e.quit_cleanly()
 
