@@ -94,7 +94,8 @@ def man_options():
         check(m is not None, ("manual page entry", lines[i + 1]))
         name = (m.group(1) or m.group(2)).replace("\\-", "-")
         parts = m.group(3).split(", default ", 1)
-        default = parts[1] if len(parts) > 1 else None
+        # groff writes a hyphen as \-; the listing has the plain one.
+        default = parts[1].replace("\\-", "-") if len(parts) > 1 else None
         words = parts[0].split(None, 1)
         kind, rest = words[0], words[1] if len(words) > 1 else ""
         detail = None
