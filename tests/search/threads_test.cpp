@@ -1,6 +1,8 @@
 // The parallel search: helpers beside the main worker, one answer, every
 // thread stopped before it, and nodes counted over all of them.
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "board/attacks.h"
@@ -84,6 +86,38 @@ TEST_F(ThreadsTest, StopEndsEveryThreadAndNodeLimitsCountThemAll) {
     EXPECT_GE(r.nodes, l.nodes);
     EXPECT_LT(r.nodes, 2 * l.nodes) << "the limit counts the helpers' nodes";
     EXPECT_TRUE(legal(g.root(), r.best));
+}
+
+// Workers with stop flags of their own (the self-play generator's threads)
+// search side by side on the one table, each ended by its own node limit and
+// answering to nothing else: the front end's signal stays untouched.
+TEST_F(ThreadsTest, WorkersWithTheirOwnStopFlagsEndAtTheirOwnNodeLimits) {
+    const char* fens[2] = {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                           "8/5k2/8/2R5/5P2/6K1/1r6/8 w - - 0 1"};
+    Game games[2];
+    std::unique_ptr<search::Worker> workers[2];
+    std::atomic<int> stops[2];
+    search::SearchResult results[2];
+    search::SearchLimits l = to_depth(99);
+    l.nodes = 20000;
+    for (int i = 0; i < 2; i++) {
+        ASSERT_TRUE(set_up(games[i], fens[i]));
+        workers[i] = search::make_worker();
+        stops[i].store(0);
+        workers[i]->stop = &stops[i];
+    }
+    search::reset_signals(false);
+    std::thread other([&] { search::think(*workers[1], games[1].root(), l, nullptr, results[1]); });
+    search::think(*workers[0], games[0].root(), l, nullptr, results[0]);
+    other.join();
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(stops[i].load(), 1) << fens[i];
+        EXPECT_GE(results[i].nodes, l.nodes) << fens[i];
+        EXPECT_LT(results[i].nodes, l.nodes + 100) << fens[i] << ": searched on past the limit";
+        EXPECT_GT(results[i].depth, 2) << fens[i];
+        EXPECT_TRUE(legal(games[i].root(), results[i].best)) << fens[i];
+    }
+    EXPECT_FALSE(search::stop_requested());
 }
 
 TEST_F(ThreadsTest, PoolResizesBetweenSearches) {
