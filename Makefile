@@ -45,8 +45,9 @@ configure:
 	  -DORLO_ARCH=$(ARCH) -DORLO_NO_PIE=ON -DORLO_LTO=$(LTO_FLAG) -DORLO_LTO_JOBS=$(JOBS) \
 	  -DORLO_PGO=$$pgo -DORLO_PGO_DIR=$$( [ -n "$$pgo" ] && echo $(PROFILE) ) >/dev/null
 
-# The instrumented orlo-tools and its training: the bench and perft 5 from the
-# start position, the same search and move generation the engine runs.  The
+# The instrumented orlo-tools and its training: the bench, a shorter bench with
+# the built-in network and perft 5 from the start position, the same search,
+# evaluations and move generation the engine runs.  The
 # profile is retaken whenever the instrumented binary is newer than it.
 profile:
 	cmake -S . -B $(PGO_TREE) -DCMAKE_BUILD_TYPE=Release -DORLO_TESTS=OFF \
@@ -54,9 +55,10 @@ profile:
 	  >/dev/null
 	cmake --build $(PGO_TREE) -j $(JOBS) --target orlo-tools
 	@if [ ! -f $(PROFILE)/trained ] || [ $(PGO_TREE)/orlo-tools -nt $(PROFILE)/trained ]; then \
-	  echo "training the instrumented build: orlo-tools bench, orlo-tools perft 5"; \
+	  echo "training the instrumented build: orlo-tools bench, bench -net builtin 7, perft 5"; \
 	  rm -rf $(PROFILE) && mkdir -p $(PROFILE) && \
-	  { $(PGO_TREE)/orlo-tools bench && $(PGO_TREE)/orlo-tools perft 5; } \
+	  { $(PGO_TREE)/orlo-tools bench && $(PGO_TREE)/orlo-tools bench -net builtin 7 && \
+	    $(PGO_TREE)/orlo-tools perft 5; } \
 	    >$(PGO_TREE)/training.log 2>&1 && touch $(PROFILE)/trained || \
 	  { echo "*** training failed; the end of $(PGO_TREE)/training.log:"; \
 	    tail -5 $(PGO_TREE)/training.log 2>/dev/null; rm -rf $(PROFILE); exit 1; }; \

@@ -38,6 +38,8 @@ UCI_BLOCK = [
     "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
     "option name Syzygy50MoveRule type check default true",
     "option name UCI_Chess960 type check default false",
+    "option name Use NNUE type check default false",
+    "option name EvalFile type string default <built-in>",
     "uciok",
 ]
 

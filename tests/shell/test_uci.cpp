@@ -77,6 +77,8 @@ TEST_F(Uci, IdentifiesWithTheDefaultHashSize) {
                               "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"
                               "option name Syzygy50MoveRule type check default true\n"
                               "option name UCI_Chess960 type check default false\n"
+                              "option name Use NNUE type check default false\n"
+                              "option name EvalFile type string default <built-in>\n"
                               "uciok\n";
     EXPECT_EQ(run("uci\n"), block);
     EXPECT_EQ(run("setoption name Hash value 2\nuci\n"), "info string Hash set to 2 MB\n" + block);
