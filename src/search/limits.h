@@ -49,6 +49,11 @@ struct SearchReport {
     int hashfull;          // per mille of sampled table entries written in this search
     board::Move currmove;
     int currmovenumber;
+    // What the win/draw/loss figures of the line need: the root's material
+    // (search/wdl.h) and whether the score is the endgame tables' outcome of
+    // the root rather than a search score.
+    int material;
+    bool table_outcome;
 };
 
 // The caller's reporting function; none keeps the search silent.

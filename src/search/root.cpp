@@ -12,6 +12,7 @@
 #include "gen/staged.h"
 #include "search/noderules.h"
 #include "search/pvsearch.h"
+#include "search/wdl.h"
 #include "search/zwsearch.h"
 
 namespace search {
@@ -256,6 +257,8 @@ void report_line(Worker& w, bool completed, int depth, int score, const board::M
     // A root in the tables shows their result unless the line proves a mate.
     const bool mate = score > MATE_SHOWN || score < -MATE_SHOWN;
     r.score = w.root_in_tables && !mate ? w.root_table_score : score;
+    r.table_outcome = w.root_in_tables && !mate;
+    r.material = wdl_material(w.game[w.game_ply]);
     r.tbhits = total_tbhits(w);
     r.time = t < 0 ? 0 : t;
     r.nodes = total_nodes(w);

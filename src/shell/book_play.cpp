@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "search/wdl.h"
 #include "shell/report.h"
 #include "shell/uci.h"
 
@@ -130,7 +131,8 @@ bool answer_from_book(const board::Position& root, double started) {
     if (n == 0) return false;
     uint64_t random = variety_option > 0 ? random_source()() : 0;
     const book::BookMove& m = moves[book::book_pick(moves, n, variety_option, random)];
-    print_book_answer(m.line, m.value, core::now_seconds(core::settings.cpu) - started);
+    print_book_answer(m.line, m.value, search::wdl_material(root),
+                      core::now_seconds(core::settings.cpu) - started);
     return true;
 }
 

@@ -33,6 +33,7 @@ int multipv_option = 1;
 int chess960_option = 0;
 int move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 search::SearchKind search_option = search::SearchKind::classic;
+std::atomic<bool> show_wdl_option{false};
 
 namespace {
 
@@ -222,6 +223,12 @@ void apply_use_nnue(const OptionValue& v) {
         reply("info string Use NNUE off: the 43-weight evaluation\n");
 }
 
+// The next info line, of a running search too, shows the figures or leaves them out.
+void apply_show_wdl(const OptionValue& v) {
+    show_wdl_option.store(v.number != 0, std::memory_order_relaxed);
+    reply("info string UCI_ShowWDL %s\n", v.number ? "on" : "off");
+}
+
 constexpr OptionTiming WAITS = OptionTiming::AFTER_SEARCH;
 
 } // namespace
@@ -308,12 +315,17 @@ const Option options[] = {
      .timing = WAITS,
      .apply = apply_search},
     // The searches evaluate with the network in force.
-    {.name = "Use NNUE", .type = OptionType::CHECK, .number = 0, .timing = WAITS, .apply = apply_use_nnue},
+    {.name = "Use NNUE",
+     .type = OptionType::CHECK,
+     .number = 0,
+     .timing = WAITS,
+     .apply = apply_use_nnue},
     {.name = "EvalFile",
      .type = OptionType::STRING,
      .text = "<built-in>",
      .timing = WAITS,
      .apply = apply_eval_file},
+    {.name = "UCI_ShowWDL", .type = OptionType::CHECK, .number = 0, .apply = apply_show_wdl},
 };
 const int option_count = int(std::size(options));
 static_assert(std::size(options) <= MAX_OPTIONS, "raise MAX_OPTIONS");

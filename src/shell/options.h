@@ -3,6 +3,7 @@
 // running search reads all come.  Adding an option is one row of the table
 // (options.cpp) and the function that applies it.
 #pragma once
+#include <atomic>
 #include <cstddef>
 
 #include "search/limits.h"
@@ -65,8 +66,11 @@ extern int multipv_option; // principal lines a search reports
 // castling is written and read as the king taking its own rook.  Anything
 // that stays with standard chess (the opening book) asks this flag.
 extern int chess960_option;
-extern int move_overhead_ms; // the Move Overhead setting
+extern int move_overhead_ms;             // the Move Overhead setting
 extern search::SearchKind search_option; // the Search setting: the kind the next `go` runs
+// The UCI_ShowWDL setting: info lines with a score add `wdl W D L`.  Set on
+// the UCI thread at once, read by the search thread at every line.
+extern std::atomic<bool> show_wdl_option;
 constexpr int DEFAULT_HASH_MB = 32;
 
 } // namespace shell

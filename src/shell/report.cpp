@@ -7,6 +7,8 @@
 #include "core/log.h"
 #include "search/driver.h"
 #include "search/tablebase.h"
+#include "search/wdl.h"
+#include "shell/options.h"
 #include "shell/uci.h"
 
 namespace shell {
@@ -15,6 +17,19 @@ namespace {
 
 void report_to_uci(void*, const search::SearchReport& r) {
     print_report(r);
+}
+
+// The score as the info line shows it: "cp N" or "mate N", and with
+// UCI_ShowWDL on its win/draw/loss figures after it.
+void score_field(int score, int material, bool table_outcome, char* out, size_t cap) {
+    char text[16];
+    search::score_text(score, text);
+    if (!show_wdl_option.load(std::memory_order_relaxed)) {
+        snprintf(out, cap, "%s", text);
+        return;
+    }
+    search::Wdl wdl = search::wdl_of_report(score, material, table_outcome);
+    snprintf(out, cap, "%s wdl %d %d %d", text, wdl.win, wdl.draw, wdl.loss);
 }
 
 } // namespace
@@ -33,11 +48,11 @@ void print_report(const search::SearchReport& r) {
     }
     char line[search::PV_LENGTH * 6 + 1];
     board::pv_to_text(r.pv, line, castles_as_rook_capture());
-    char score[16];
-    search::score_text(r.score, score);
+    char score[40];
+    score_field(r.score, r.material, r.table_outcome, score, sizeof score);
     // With no measurable time the rate is taken over one millisecond.
     double rate_time = r.time < 0.001 ? 0.001 : r.time;
-    char text[sizeof line + 160];
+    char text[sizeof line + 256];
     char place[24] = "";
     if (r.multipv > 0) snprintf(place, sizeof place, " multipv %d", r.multipv);
     // The table probes are told while tables are open.
@@ -82,9 +97,11 @@ void print_answer(const search::SearchResult& r, bool quiet) {
     core::log_write("%s", answer);
 }
 
-void print_book_answer(const board::Move* line, int value, double time) {
+void print_book_answer(const board::Move* line, int value, int material, double time) {
     char score[16];
     search::score_text(value, score);
+    char shown[40];
+    score_field(value, material, false, shown, sizeof shown);
     char move[8];
     board::move_to_text(line[0], move);
     char book_line[search::PV_LENGTH * 6 + 8];
@@ -93,7 +110,7 @@ void print_book_answer(const board::Move* line, int value, double time) {
     if (len > 0) book_line[len - 1] = '\0'; // the space after the last move
     // No search ran: depth 1 and no nodes, the score right after the depth.
     char text[2 * sizeof book_line];
-    int n = snprintf(text, sizeof text, "info depth 1 score %s time %d nodes 0 pv %s\n", score,
+    int n = snprintf(text, sizeof text, "info depth 1 score %s time %d nodes 0 pv %s\n", shown,
                      int(time * 1000), move);
     snprintf(text + n, sizeof text - size_t(n), "info string book move %s score %s book line %s\n",
              move, score, book_line);

@@ -18,8 +18,9 @@ void print_answer(const search::SearchResult& r, bool quiet);
 // The answer of a book position from its book move: an info line of depth 1
 // with the move and its value (no nodes), an info string that names it a book move with
 // its book line, and bestmove (pondering on the book's reply when it has one).
-// line: the move, then the book line it starts (zero-terminated); time: seconds
+// line: the move, then the book line it starts (zero-terminated); material:
+// the root's (search/wdl.h), for the win/draw/loss figures; time: seconds
 // since the go.
-void print_book_answer(const board::Move* line, int value, double time);
+void print_book_answer(const board::Move* line, int value, int material, double time);
 
 } // namespace shell

@@ -1,0 +1,64 @@
+// The win/draw/loss model: its fitted constants and the per-mille figures the
+// info lines show.
+#include "search/wdl.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "search/tablebase.h"
+
+namespace search {
+
+// Fitted by `orlo-tools wdl-fit` on Orlo's own self-play games (see the
+// README's section on the win/draw/loss model for the data and the command).
+const WdlModel wdl_model = {.offset = {150.0, 150.0}, .scale = {80.0, 80.0}};
+
+int wdl_material(const board::Position& p) {
+    using board::popcount;
+    auto both = [&](int type) { return popcount(p.pieces[0][type] | p.pieces[1][type]); };
+    return both(board::PAWN) + 3 * (both(board::KNIGHT) + both(board::BISHOP)) +
+           5 * both(board::ROOK) + 9 * both(board::QUEEN);
+}
+
+WdlCurve wdl_curve(const WdlModel& model, int material) {
+    const double x = double(std::clamp(material, 0, WDL_FULL_MATERIAL)) / WDL_FULL_MATERIAL;
+    const double offset = model.offset[0] + (model.offset[1] - model.offset[0]) * x;
+    const double scale = model.scale[0] + (model.scale[1] - model.scale[0]) * x;
+    WdlCurve c;
+    c.offset_bounded = offset < WDL_MIN_OFFSET;
+    c.scale_bounded = scale < WDL_MIN_SCALE;
+    c.offset = c.offset_bounded ? WDL_MIN_OFFSET : offset;
+    c.scale = c.scale_bounded ? WDL_MIN_SCALE : scale;
+    return c;
+}
+
+WdlChances wdl_chances(const WdlCurve& curve, double score) {
+    return {1.0 / (1.0 + std::exp((curve.offset - score) / curve.scale)),
+            1.0 / (1.0 + std::exp((curve.offset + score) / curve.scale))};
+}
+
+Wdl wdl_of_score(const WdlModel& model, int score, int material) {
+    const WdlChances c = wdl_chances(wdl_curve(model, material), score);
+    Wdl out;
+    out.win = int(std::lround(1000.0 * c.win));
+    // Both rounded up could pass 1000 by one; the cut is itself non-increasing
+    // in the score, as the rounded loss is.
+    out.loss = std::min(int(std::lround(1000.0 * c.loss)), 1000 - out.win);
+    out.draw = 1000 - out.win - out.loss;
+    return out;
+}
+
+Wdl wdl_of_report(int score, int material, bool table_outcome) {
+    // Mates and table results found below the root carry a distance, and only
+    // they pass the table bound.
+    if (score > TABLE_BOUND) return {1000, 0, 0};
+    if (score < -TABLE_BOUND) return {0, 0, 1000};
+    if (table_outcome) {
+        if (score > 0) return {1000, 0, 0};
+        if (score < 0) return {0, 0, 1000};
+        return {0, 1000, 0};
+    }
+    return wdl_of_score(wdl_model, score, material);
+}
+
+} // namespace search

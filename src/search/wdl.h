@@ -1,0 +1,79 @@
+// Win, draw and loss chances of a score: the model that turns the search's
+// centipawns into the per-mille figures of an `info ... wdl W D L` line.
+//
+// Two logistic curves in the score s, one for the win and its mirror image
+// for the loss, share an offset a and a steepness b that depend on the
+// material m left on the board:
+//
+//     win  = 1 / (1 + e^((a - s) / b))
+//     loss = 1 / (1 + e^((a + s) / b))
+//     draw = 1 - win - loss
+//
+// With a >= 0 the two chances never sum above one, and with b > 0 the win
+// rises and the loss falls with the score.  a and b are linear in m between
+// their values with nothing but the kings (m = 0) and with the full starting
+// material (m = 78); the fitted values are the table wdl_model, made by
+// `orlo-tools wdl-fit`.
+#pragma once
+
+#include "board/position.h"
+
+namespace search {
+
+// The material count the model reads: pawn 1, knight and bishop 3, rook 5,
+// queen 9, both sides together (78 at the start).
+constexpr int WDL_FULL_MATERIAL = 78;
+int wdl_material(const board::Position& p);
+
+// The model's constants in centipawns: [0] with bare kings, [1] with the full
+// starting material; in between linear, beyond 78 as at 78.
+struct WdlModel {
+    double offset[2];
+    double scale[2];
+};
+
+// The constants the engine reports with (fitted by orlo-tools wdl-fit).
+extern const WdlModel wdl_model;
+
+// The least offset and steepness the model ever uses, whatever its constants:
+// an offset below 0 would make the draw chance negative, a steepness of 0 no
+// curve at all.
+constexpr double WDL_MIN_OFFSET = 0.0;
+constexpr double WDL_MIN_SCALE = 1.0;
+
+// The offset and steepness at material m, bounded below as above.
+struct WdlCurve {
+    double offset;
+    double scale;
+    bool offset_bounded; // the bound applies: the constants do not move it
+    bool scale_bounded;
+};
+WdlCurve wdl_curve(const WdlModel& model, int material);
+
+// The chances themselves (each between 0 and 1, win + loss <= 1).
+struct WdlChances {
+    double win;
+    double loss;
+};
+WdlChances wdl_chances(const WdlCurve& curve, double score);
+
+// Per mille for the side to move, summing to exactly 1000.
+struct Wdl {
+    int win;
+    int draw;
+    int loss;
+};
+
+// The model's figures for a score at material m: each chance rounded, the
+// loss then cut so that the two leave the draw non-negative.  Rounding and
+// the cut keep the win non-decreasing and the loss non-increasing in the
+// score.
+Wdl wdl_of_score(const WdlModel& model, int score, int material);
+
+// What an info line shows for a score of the root: a mate, or a table win or
+// loss found below the root (a score beyond the table bound), is certain; a
+// score that is the endgame tables' outcome of the root itself (a table win,
+// draw or loss) is certain as well; any other score goes through the model.
+Wdl wdl_of_report(int score, int material, bool table_outcome);
+
+} // namespace search
