@@ -17,6 +17,7 @@ int cmd_book_add_line(int argc, char** argv);
 int cmd_book_build(int argc, char** argv);
 int cmd_tune(int argc, char** argv);
 int cmd_tune_filter(int argc, char** argv);
+int cmd_wdl_fit(int argc, char** argv);
 int cmd_datagen(int argc, char** argv);
 
 // Reads the network of a -net argument (a path, or "builtin") and makes it
