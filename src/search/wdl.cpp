@@ -10,8 +10,9 @@
 namespace search {
 
 // Fitted by `orlo-tools wdl-fit` on Orlo's own self-play games (see the
-// README's section on the win/draw/loss model for the data and the command).
-const WdlModel wdl_model = {.offset = {150.0, 150.0}, .scale = {80.0, 80.0}};
+// README's section on the win/draw/loss model for the data and the command):
+// for now a development set of 300 games at 3,000 nodes a move.
+const WdlModel wdl_model = {.offset = {138.89, 38.27}, .scale = {64.81, 240.58}};
 
 int wdl_material(const board::Position& p) {
     using board::popcount;
