@@ -42,7 +42,8 @@ Wdl wdl_of_score(const WdlModel& model, int score, int material) {
     const WdlChances c = wdl_chances(wdl_curve(model, material), score);
     Wdl out;
     out.win = int(std::lround(1000.0 * c.win));
-    // Both rounded up could pass 1000 by one; the cut is itself non-increasing
+    // The chances never sum above one, but two that come to one exactly
+    // could both round up; the cut to what the win leaves is non-increasing
     // in the score, as the rounded loss is.
     out.loss = std::min(int(std::lround(1000.0 * c.loss)), 1000 - out.win);
     out.draw = 1000 - out.win - out.loss;
