@@ -41,6 +41,7 @@ UCI_BLOCK = [
     "option name Search type combo default classic var classic var modern",
     "option name Use NNUE type check default false",
     "option name EvalFile type string default <built-in>",
+    "option name UCI_ShowWDL type check default false",
     "uciok",
 ]
 

@@ -83,6 +83,7 @@ TEST_F(Uci, IdentifiesWithTheDefaultHashSize) {
                               "modern\n"
                               "option name Use NNUE type check default false\n"
                               "option name EvalFile type string default <built-in>\n"
+                              "option name UCI_ShowWDL type check default false\n"
                               "uciok\n";
     EXPECT_EQ(run("uci\n"), block);
     EXPECT_EQ(run("setoption name Hash value 2\nuci\n"), "info string Hash set to 2 MB\n" + block);
