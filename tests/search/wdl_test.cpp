@@ -24,12 +24,12 @@ std::string text(const search::Wdl& w) {
 
 // Every score from one mate to the other at every material: exact sums,
 // figures within 0..1000, the win never falling and the loss never rising.
-void expect_sound(const search::WdlModel& model, const char* name) {
+template <class Figures> void expect_sound(Figures figures, const char* name) {
     const int materials[] = {0, 1, 5, 13, 26, 39, 50, 64, 77, 78, 79, 103};
     for (int material : materials) {
         search::Wdl last{};
         for (int score = -search::MATE_SCORE; score <= search::MATE_SCORE; ++score) {
-            search::Wdl w = search::wdl_of_score(model, score, material);
+            search::Wdl w = figures(score, material);
             ASSERT_EQ(w.win + w.draw + w.loss, 1000) << name << " " << material << " " << score;
             ASSERT_TRUE(w.win >= 0 && w.draw >= 0 && w.loss >= 0)
                 << name << " " << material << " " << score << ": " << text(w);
@@ -44,7 +44,9 @@ void expect_sound(const search::WdlModel& model, const char* name) {
 }
 
 TEST_F(WdlTest, FiguresSumTo1000AndFollowTheScore) {
-    expect_sound(search::wdl_model, "the fitted model");
+    // What the lines show: the fitted model, and the certainties beyond the
+    // table bound.
+    expect_sound([](int s, int m) { return search::wdl_of_report(s, m, false); }, "the lines");
     // Constants a fit could give: the bounds must keep the figures sound. An
     // offset of 0 leaves no draw at all, a negative one is held at 0, a
     // steepness below the bound is held there, and the curves may cross over
@@ -55,7 +57,8 @@ TEST_F(WdlTest, FiguresSumTo1000AndFollowTheScore) {
         {.offset = {400, -80}, .scale = {-10, 30}},
         {.offset = {5000, 5000}, .scale = {3, 3}},
     };
-    for (const auto& m : odd) expect_sound(m, "an odd model");
+    for (const auto& model : odd)
+        expect_sound([&](int s, int m) { return search::wdl_of_score(model, s, m); }, "a model");
 }
 
 TEST_F(WdlTest, TheModelIsTheSameFromEitherSide) {
