@@ -103,9 +103,9 @@ tune::CalibrationCheck print_calibration(const char* what, const int* predicted,
                CHECK_TOLERANCE, CHECK_MIN_GROUP);
     else
         printf("check (observed within %.0f points of predicted in every group of at least %ld "
-               "positions): %s (%d groups, largest difference %.1f points)\n",
+               "positions): %s (%d group%s, largest difference %.1f points)\n",
                CHECK_TOLERANCE, CHECK_MIN_GROUP, check.passed ? "passed" : "FAILED",
-               check.groups_checked, check.worst);
+               check.groups_checked, check.groups_checked == 1 ? "" : "s", check.worst);
     return check;
 }
 
