@@ -315,7 +315,11 @@ const Option options[] = {
      .timing = WAITS,
      .apply = apply_search},
     // The searches evaluate with the network in force.
-    {.name = "Use NNUE", .type = OptionType::CHECK, .number = 0, .timing = WAITS, .apply = apply_use_nnue},
+    {.name = "Use NNUE",
+     .type = OptionType::CHECK,
+     .number = 0,
+     .timing = WAITS,
+     .apply = apply_use_nnue},
     {.name = "EvalFile",
      .type = OptionType::STRING,
      .text = "<built-in>",

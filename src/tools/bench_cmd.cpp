@@ -16,7 +16,8 @@ int cmd_bench(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (strcmp(argv[i], "-net") == 0) {
             if (i + 1 >= argc) {
-                fprintf(stderr, "usage: orlo-tools bench [-net FILE|builtin] [DEPTH] [-search S]\n");
+                fprintf(stderr,
+                        "usage: orlo-tools bench [-net FILE|builtin] [DEPTH] [-search S]\n");
                 return 2;
             }
             if (!use_network_arg("bench", argv[++i])) return 1;
