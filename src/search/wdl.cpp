@@ -11,8 +11,8 @@ namespace search {
 
 // Fitted by `orlo-tools wdl-fit` on Orlo's own self-play games (see the
 // README's section on the win/draw/loss model for the data and the command):
-// for now a development set of 300 games at 3,000 nodes a move.
-const WdlModel wdl_model = {.offset = {138.89, 38.27}, .scale = {64.81, 240.58}};
+// 6,000 games at 5,000 nodes a move, the last 20 % held back.
+const WdlModel wdl_model = {.offset = {143.46, 47.51}, .scale = {60.71, 192.44}};
 
 int wdl_material(const board::Position& p) {
     using board::popcount;
