@@ -147,13 +147,13 @@ bool read_builtin_network(Network& out, char* why, size_t why_cap) {
     return read_network(builtin_network, size_t(builtin_network_size), out, why, why_cap);
 }
 
-bool is_builtin_network_name(const char* spec) {
-    return strcasecmp(spec, "builtin") == 0 || strcasecmp(spec, "<built-in>") == 0;
+bool is_builtin_network_name(const char* source) {
+    return strcasecmp(source, "builtin") == 0 || strcasecmp(source, "<built-in>") == 0;
 }
 
-bool read_network_named(const char* spec, Network& out, char* why, size_t why_cap) {
-    if (is_builtin_network_name(spec)) return read_builtin_network(out, why, why_cap);
-    return read_network_file(spec, out, why, why_cap);
+bool read_network_named(const char* source, Network& out, char* why, size_t why_cap) {
+    if (is_builtin_network_name(source)) return read_builtin_network(out, why, why_cap);
+    return read_network_file(source, out, why, why_cap);
 }
 
 void install_network(const Network& n) {

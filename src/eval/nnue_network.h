@@ -53,8 +53,8 @@ bool read_builtin_network(Network& out, char* why, size_t why_cap);
 
 // The built-in network for "builtin" or "<built-in>" (any letter case),
 // otherwise the file at that path.
-bool is_builtin_network_name(const char* spec);
-bool read_network_named(const char* spec, Network& out, char* why, size_t why_cap);
+bool is_builtin_network_name(const char* source);
+bool read_network_named(const char* source, Network& out, char* why, size_t why_cap);
 
 // Makes n the network in force: copied into `network`, and every cached score
 // and accumulator of the old one becomes stale (evaluate.h's epoch).

@@ -212,6 +212,18 @@ int candidate_root_search(Worker& w, board::Position& root, int depth, int alpha
     return search_root(w, root, depth, alpha, beta, pv, out, margin);
 }
 
+void sort_root_lines(Worker& w, int lines) {
+    // A later line can come out better than an earlier one: best first, equal
+    // scores in the order they were found.
+    for (int i = 1; i < lines; i++) {
+        RootMove t = w.root_list[i];
+        int j = i;
+        for (; j > 0 && w.root_list[j - 1].score < t.score; j--)
+            w.root_list[j] = w.root_list[j - 1];
+        w.root_list[j] = t;
+    }
+}
+
 int root_search_lines(Worker& w, board::Position& root, int depth, int lines) {
     const int plies = depth / 2;
     if (lines > w.root_count) lines = w.root_count;
@@ -225,15 +237,7 @@ int root_search_lines(Worker& w, board::Position& root, int depth, int lines) {
         w.root_list[line].score = score;
         board::copy_line(w.root_list[line].pv, pv);
     }
-    // A later line can come out better than an earlier one: best first, equal
-    // scores in the order they were found.
-    for (int i = 1; i < lines; i++) {
-        RootMove t = w.root_list[i];
-        int j = i;
-        for (; j > 0 && w.root_list[j - 1].score < t.score; j--)
-            w.root_list[j] = w.root_list[j - 1];
-        w.root_list[j] = t;
-    }
+    sort_root_lines(w, lines);
     return lines;
 }
 

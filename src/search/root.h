@@ -50,5 +50,8 @@ void report_line(Worker& w, bool completed, int depth, int score, const board::M
 // lines places are put in order.  Returns how many lines there are (no more
 // than the root has moves), 0 when the search was stopped.
 int root_search_lines(Worker& w, board::Position& root, int depth, int lines);
+// Puts the first `lines` root moves in order of score, best first, equal
+// scores in the order they were found (both searches' MultiPV lines).
+void sort_root_lines(Worker& w, int lines);
 
 } // namespace search

@@ -22,7 +22,7 @@ int cmd_datagen(int argc, char** argv);
 
 // Reads the network of a -net argument (a path, or "builtin") and makes it
 // the evaluation; says why on standard error and returns false when it is refused.
-bool use_network_arg(const char* tool, const char* spec);
+bool use_network_arg(const char* tool, const char* source);
 
 // Joins FEN fields given as one argument or as several into out (room for 256
 // bytes); returns the number of arguments used.  No arguments give "" (the start

@@ -8,11 +8,11 @@
 
 namespace tools {
 
-bool use_network_arg(const char* tool, const char* spec) {
+bool use_network_arg(const char* tool, const char* source) {
     std::unique_ptr<eval::Network> net(new eval::Network);
     char why[160];
-    if (!eval::read_network_named(spec, *net, why, sizeof why)) {
-        fprintf(stderr, "orlo-tools %s: network %s refused (%s)\n", tool, spec, why);
+    if (!eval::read_network_named(source, *net, why, sizeof why)) {
+        fprintf(stderr, "orlo-tools %s: network %s refused (%s)\n", tool, source, why);
         return false;
     }
     eval::install_network(*net);

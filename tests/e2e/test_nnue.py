@@ -120,10 +120,10 @@ def test_eval_net_matches_the_format():
             f.write(net)
         for fen in FENS:
             want = reference_score(net, fen)
-            for spec in ("builtin", copy):
-                status, out, err = tools("eval", "-net", spec, fen)
-                check(status == 0, (spec, fen, status, err))
-                check(int(out.splitlines()[-1]) == want, (spec, fen, out, want))
+            for source in ("builtin", copy):
+                status, out, err = tools("eval", "-net", source, fen)
+                check(status == 0, (source, fen, status, err))
+                check(int(out.splitlines()[-1]) == want, (source, fen, out, want))
 
 
 def test_eval_and_bench_refuse_bad_networks():
