@@ -2,6 +2,7 @@
 // rules, and the answer taken from what the front end was last shown.
 #include "search/driver.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/clock.h"
@@ -11,6 +12,7 @@
 #include "search/noderules.h"
 #include "search/root.h"
 #include "search/signals.h"
+#include "search/strength.h"
 #include "search/tablebase.h"
 #include "search/tt.h"
 
@@ -122,6 +124,12 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     out = SearchResult{};
     board::Move pv[PV_LENGTH] = {0};
     bool time_up = false;
+    // A weakened search finds more lines than it shows; its answer is drawn
+    // from those of the last completed iteration.
+    const int lines_wanted = lines_searched(limits);
+    int weak_count = 0, weak_depth = 0;
+    int weak_scores[MAX_WEAK_LINES];
+    board::Move weak_lines[MAX_WEAK_LINES][PV_LENGTH];
 
     // One move keeps the table's outcome: under a clock it is the answer, shown
     // as a line of the first iteration.
@@ -143,16 +151,26 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
                              : root_search(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv);
         if (pv[0] != w.easy_move) w.easy_move = 0;
         if (aborted(w)) break;
-        if (limits.multipv > 1) {
+        if (lines_wanted > 1 && !candidates) {
             // The first line is the iteration's best move; the others follow it.
             board::copy_line(w.root_list[0].pv, pv);
-            int lines = modern ? modern::search_root_lines(w, root, it, limits.multipv)
-                               : root_search_lines(w, root, depth, limits.multipv);
+            int lines = modern ? modern::search_root_lines(w, root, it, lines_wanted)
+                               : root_search_lines(w, root, depth, lines_wanted);
             if (aborted(w)) break;
             score = w.root_list[0].score;
             board::copy_line(pv, w.root_list[0].pv);
-            for (int i = 0; i < lines; i++)
-                report_line(w, true, it, w.root_list[i].score, w.root_list[i].pv, i + 1);
+            const int shown = std::min(lines, limits.multipv);
+            for (int i = 0; i < shown; i++)
+                report_line(w, true, it, w.root_list[i].score, w.root_list[i].pv,
+                            limits.multipv > 1 ? i + 1 : 0);
+            if (limits.weak_lines > 1) {
+                weak_count = std::min(lines, MAX_WEAK_LINES);
+                weak_depth = it;
+                for (int i = 0; i < weak_count; i++) {
+                    weak_scores[i] = w.root_list[i].score;
+                    board::copy_line(weak_lines[i], w.root_list[i].pv);
+                }
+            }
         } else if (!candidates) {
             report_line(w, true, it, score, pv);
         }
@@ -178,6 +196,17 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     // last completed line's first move, so it goes when the answer differs.
     out.best = w.has_shown ? w.shown[0] : first_legal_move(w, root);
     out.ponder = out.depth > 0 && out.pv[0] == out.best && out.best ? out.pv[1] : 0;
+    if (weak_count > 1) {
+        const int k = pick_weak_line(weak_scores, weak_count, limits.weak_spread, limits.weak_draw);
+        if (k > 0) {
+            out.best = weak_lines[k][0];
+            out.ponder = weak_lines[k][1];
+            // With one line shown, the last one is the line played, so that
+            // the front end's display agrees with the answer.
+            if (limits.multipv <= 1)
+                report_line(w, true, weak_depth, weak_scores[k], weak_lines[k]);
+        }
+    }
     out.nodes = total_nodes(w);
     double t = clock_now() - w.start_time;
     out.time = t < 0 ? 0 : t;

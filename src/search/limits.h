@@ -25,6 +25,12 @@ struct SearchLimits {
     uint64_t iteration_nodes = 0; // no new iteration once this many nodes are searched (0: none)
     int candidate_margin = -1;    // >= 0: collect the root moves within this margin (book builder)
     int multipv = 1;              // principal lines to find and report
+    // Limited strength (search/strength.h): with weak_lines > 0 the search
+    // also finds that many lines (reporting only multipv of them) and answers
+    // with the one pick_weak_line draws for weak_draw.
+    int weak_lines = 0;
+    int weak_spread = 0;
+    double weak_draw = 0;
     // A root in the endgame tables with only one move that keeps its outcome
     // may be answered with that move at once (a search under a clock).
     bool table_move_at_once = false;
@@ -32,6 +38,11 @@ struct SearchLimits {
     int searchmoves_count = 0;
     board::Move searchmoves[256];
 };
+
+// The lines a search finds: those it reports, or more for a weakened answer.
+inline int lines_searched(const SearchLimits& l) {
+    return l.multipv > l.weak_lines ? l.multipv : l.weak_lines;
+}
 
 // One `info` line's worth: the line of the root after an iteration (completed)
 // or as soon as a new best move turns up within one; or, when currmove is set,

@@ -28,6 +28,7 @@ int search_root(Worker& w, Position& root, int depth, int alpha, int beta, Move*
 
     const int us = root.ctm & 1;
     const bool one_line = !w.limits || w.limits->multipv <= 1;
+    const bool keep_lines = w.limits && lines_searched(*w.limits) > 1;
     const int alpha0 = alpha;
     int best = -INFINITE_SCORE, legal = 0;
     Position child;
@@ -51,7 +52,7 @@ int search_root(Worker& w, Position& root, int depth, int alpha, int beta, Move*
                 // The first iteration scores every move exactly, for the order.
                 score = -negamax(w, child, -INFINITE_SCORE, INFINITE_SCORE, d, 1, line, false);
                 w.root_list[i].score = score;
-                if (!one_line) set_line(w.root_list[i].pv, m, line);
+                if (keep_lines) set_line(w.root_list[i].pv, m, line);
             } else if (legal == 1) {
                 score = -negamax(w, child, -beta, -alpha, d, 1, line, false);
             } else {

@@ -123,6 +123,7 @@ int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta
     board::Move line[PV_LENGTH];
 
     const bool one_line = !w.limits || w.limits->multipv <= 1;
+    const bool keep_lines = w.limits && lines_searched(*w.limits) > 1;
     for (int i = first; i < w.root_count; i++) {
         board::Move m = w.root_list[i].move;
         if (!cand_out) report_current_move(w, plies, m, i + 1);
@@ -138,7 +139,7 @@ int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta
             if (plies == 1) {
                 score = -pvs_search(w, child, -INFINITE_SCORE, INFINITE_SCORE, d, 1, line);
                 w.root_list[i].score = score;
-                if (!one_line) set_line(w.root_list[i].pv, m, line);
+                if (keep_lines) set_line(w.root_list[i].pv, m, line);
             } else if (cand_out) {
                 if (legal == 1)
                     score = -pvs_search(w, child, -INFINITE_SCORE, INFINITE_SCORE, d, 1, line);

@@ -30,6 +30,7 @@ void helper_search(Worker* w, const Worker* main, const board::Position* given_r
     w->table_move_count = main->table_move_count;
     for (int i = 0; i < main->table_move_count; i++) w->table_moves[i] = main->table_moves[i];
     limits.multipv = 1;
+    limits.weak_lines = 0;
     limits.nodes = 0;
     board::Position& root = set_root(*w, *given_root);
     const bool modern = limits.search == SearchKind::modern;

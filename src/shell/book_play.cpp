@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <strings.h>
 
 #include "book/book.h"
@@ -11,6 +10,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "search/wdl.h"
+#include "shell/game_random.h"
 #include "shell/report.h"
 #include "shell/uci.h"
 
@@ -47,11 +47,6 @@ const char* content_fault(const book::Book& b, int& positions, int& searched) {
     }
     if (searched == 0) return "it holds no searched position";
     return nullptr;
-}
-
-std::mt19937_64& random_source() {
-    static std::mt19937_64 r{std::random_device{}()};
-    return r;
 }
 
 } // namespace
@@ -129,7 +124,7 @@ bool answer_from_book(const board::Position& root, double started) {
     static book::BookMove moves[book::MAX_BOOK_MOVES];
     int n = book::book_moves(in_use, root, moves, book::MAX_BOOK_MOVES);
     if (n == 0) return false;
-    uint64_t random = variety_option > 0 ? random_source()() : 0;
+    uint64_t random = variety_option > 0 ? game_random() : 0;
     const book::BookMove& m = moves[book::book_pick(moves, n, variety_option, random)];
     print_book_answer(m.line, m.value, search::wdl_material(root),
                       core::now_seconds(core::settings.cpu) - started);

@@ -18,9 +18,11 @@
 #include "eval/evaluate.h"
 #include "eval/nnue_network.h"
 #include "eval/params.h"
+#include "search/strength.h"
 #include "search/tablebase.h"
 #include "search/tt.h"
 #include "shell/book_play.h"
+#include "shell/game_random.h"
 #include "shell/search_thread.h"
 #include "shell/timecontrol.h"
 #include "shell/uci.h"
@@ -34,6 +36,8 @@ int chess960_option = 0;
 int move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 search::SearchKind search_option = search::SearchKind::classic;
 std::atomic<bool> show_wdl_option{false};
+int limit_strength_option = 0;
+int strength_elo_option = search::DEFAULT_STRENGTH_ELO;
 
 namespace {
 
@@ -41,6 +45,7 @@ constexpr int MAX_HASH_MB = 4096;
 constexpr int MAX_THREADS = 256;
 constexpr int MAX_MULTIPV = 256;
 constexpr int MAX_PROBE_DEPTH = 100;
+constexpr int MAX_RANDOM_SEED = 2147483647;
 
 char tables_path[OPTION_TEXT_SIZE] = "";
 
@@ -229,6 +234,26 @@ void apply_show_wdl(const OptionValue& v) {
     reply("info string UCI_ShowWDL %s\n", v.number ? "on" : "off");
 }
 
+// Read by the next `go`.
+void apply_limit_strength(const OptionValue& v) {
+    limit_strength_option = v.number;
+    reply("info string UCI_LimitStrength %s\n", v.number ? "on" : "off");
+}
+
+void apply_strength_elo(const OptionValue& v) {
+    strength_elo_option = v.number;
+    reply("info string UCI_Elo %d\n", v.number);
+}
+
+// The generator restarts at once, as at a new game.
+void apply_random_seed(const OptionValue& v) {
+    set_random_seed(uint64_t(v.number));
+    if (v.number)
+        reply("info string Random Seed %d: every new game starts from it\n", v.number);
+    else
+        reply("info string Random Seed 0: every new game takes a fresh seed\n");
+}
+
 constexpr OptionTiming WAITS = OptionTiming::AFTER_SEARCH;
 
 } // namespace
@@ -326,6 +351,22 @@ const Option options[] = {
      .timing = WAITS,
      .apply = apply_eval_file},
     {.name = "UCI_ShowWDL", .type = OptionType::CHECK, .number = 0, .apply = apply_show_wdl},
+    {.name = "UCI_LimitStrength",
+     .type = OptionType::CHECK,
+     .number = 0,
+     .apply = apply_limit_strength},
+    {.name = "UCI_Elo",
+     .type = OptionType::SPIN,
+     .number = search::DEFAULT_STRENGTH_ELO,
+     .min = search::MIN_STRENGTH_ELO,
+     .max = search::MAX_STRENGTH_ELO,
+     .apply = apply_strength_elo},
+    {.name = "Random Seed",
+     .type = OptionType::SPIN,
+     .number = 0,
+     .min = 0,
+     .max = MAX_RANDOM_SEED,
+     .apply = apply_random_seed},
 };
 const int option_count = int(std::size(options));
 static_assert(std::size(options) <= MAX_OPTIONS, "raise MAX_OPTIONS");

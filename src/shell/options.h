@@ -71,6 +71,9 @@ extern search::SearchKind search_option; // the Search setting: the kind the nex
 // The UCI_ShowWDL setting: info lines with a score add `wdl W D L`.  Set on
 // the UCI thread at once, read by the search thread at every line.
 extern std::atomic<bool> show_wdl_option;
+// UCI_LimitStrength and UCI_Elo: read by the next `go` (search/strength.h).
+extern int limit_strength_option;
+extern int strength_elo_option;
 constexpr int DEFAULT_HASH_MB = 32;
 
 } // namespace shell

@@ -9,6 +9,7 @@
 #include "search/signals.h"
 #include "search/threads.h"
 #include "search/tt.h"
+#include "shell/game_random.h"
 #include "shell/report.h"
 #include "shell/uci.h"
 
@@ -79,6 +80,7 @@ void new_game() {
     for (auto& h : pool.workers) h->first_search = 1;
     clear_eval_caches();
     search::tt_clear(search::tt);
+    restart_game_random();
 }
 
 void start_search(const board::Position& root, const search::SearchLimits& limits) {

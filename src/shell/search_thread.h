@@ -24,8 +24,9 @@ int threads();
 void set_threads(int count);
 // New weights: every worker's evaluation caches are stale.
 void clear_eval_caches();
-// ucinewgame: the table, every history and every cache start afresh, so that
-// the same search of the same position computes the same again.
+// ucinewgame: the table, every history, every cache and the game's random
+// numbers start afresh, so that the same search of the same position computes
+// the same again.
 void new_game();
 
 // Starts the search of root (a record of shell::game) on the search thread.

@@ -18,8 +18,10 @@
 #include "core/text.h"
 #include "gen/movetext.h"
 #include "search/signals.h"
+#include "search/strength.h"
 #include "search/tt.h"
 #include "shell/book_play.h"
+#include "shell/game_random.h"
 #include "shell/input.h"
 #include "shell/search_thread.h"
 #include "shell/timecontrol.h"
@@ -344,6 +346,18 @@ void read_searchmoves(char** words, const GoLimits& g, search::SearchLimits& lim
         reply("info string searchmoves: no legal move named, every move is searched\n");
 }
 
+// UCI_LimitStrength: the search of the rating's plan, its node budget on top
+// of whatever else limits it, and the draw of its answer from the game's
+// generator.
+void weaken(search::SearchLimits& limits) {
+    const search::StrengthPlan plan = search::strength_plan(strength_elo_option);
+    if (limits.iteration_nodes == 0 || plan.nodes < limits.iteration_nodes)
+        limits.iteration_nodes = plan.nodes;
+    limits.weak_lines = plan.lines;
+    limits.weak_spread = plan.spread;
+    limits.weak_draw = game_random_unit();
+}
+
 void cmd_go(char** words, int n) {
     if (search_running()) {
         reply("info string go ignored: a search is running\n");
@@ -380,6 +394,7 @@ void cmd_go(char** words, int n) {
     limits.table_move_at_once =
         !limits.infinite && !limits.ponder && g.depth <= 0 && g.nodes == 0 && g.mate == 0;
     read_searchmoves(words, g, limits);
+    if (limit_strength_option) weaken(limits);
     search::reset_signals(limits.ponder);
     start_search(game[game_ply], limits);
 }
