@@ -214,14 +214,24 @@ void apply_eval_file(const OptionValue& v) {
     }
 }
 
+// The Use NNUE setting, as the user left it; limited strength plays with the
+// network whatever it says (see evaluate_for_go).
+bool use_nnue_setting = false;
+
+// Makes the evaluation of the next searches the network (on) or the 43-weight
+// one; a change makes every cached score and table entry stale.
+void switch_evaluation(bool on) {
+    if (on == eval::network_selected()) return;
+    eval::select_network(on);
+    search::tt_clear(search::tt);
+    clear_eval_caches();
+}
+
 void apply_use_nnue(const OptionValue& v) {
     const bool on = v.number != 0;
     if (on && !eval::network_loaded && !load_eval_file(eval_file, "Use NNUE")) return;
-    if (on != eval::network_selected()) {
-        eval::select_network(on);
-        search::tt_clear(search::tt);
-        clear_eval_caches();
-    }
+    use_nnue_setting = on;
+    if (!limit_strength_option) switch_evaluation(on);
     if (on)
         reply("info string Use NNUE on: network %s\n", eval::network.name);
     else
@@ -257,6 +267,17 @@ void apply_random_seed(const OptionValue& v) {
 constexpr OptionTiming WAITS = OptionTiming::AFTER_SEARCH;
 
 } // namespace
+
+void evaluate_for_go() {
+    bool on = use_nnue_setting;
+    // The rating scale of UCI_LimitStrength was measured with the network
+    // (and the modern search), without which the top of the range is out of
+    // reach.
+    if (limit_strength_option &&
+        (eval::network_loaded || load_eval_file(eval_file, "UCI_LimitStrength")))
+        on = true;
+    switch_evaluation(on);
+}
 
 // The first three rows and their texts are the listing the engine has always
 // opened with.

@@ -351,6 +351,10 @@ void read_searchmoves(char** words, const GoLimits& g, search::SearchLimits& lim
 // generator.
 void weaken(search::SearchLimits& limits) {
     const search::StrengthPlan plan = search::strength_plan(strength_elo_option);
+    // The rating scale was measured on the engine's strongest setup, the
+    // modern search with the network (evaluate_for_go): a weaker one could
+    // not reach the top of the range.
+    limits.search = search::SearchKind::modern;
     if (limits.iteration_nodes == 0 || plan.nodes < limits.iteration_nodes)
         limits.iteration_nodes = plan.nodes;
     limits.weak_lines = plan.lines;
@@ -395,6 +399,7 @@ void cmd_go(char** words, int n) {
         !limits.infinite && !limits.ponder && g.depth <= 0 && g.nodes == 0 && g.mate == 0;
     read_searchmoves(words, g, limits);
     if (limit_strength_option) weaken(limits);
+    evaluate_for_go();
     search::reset_signals(limits.ponder);
     start_search(game[game_ply], limits);
 }

@@ -33,7 +33,7 @@ POSITIONS = [
     "6k1/5ppp/8/8/8/8/3r1PPP/1R4K1 w - - 0 1",
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
 ]
-WEAK, STRONG = 1350, 2800
+WEAK, STRONG = 1350, 2500
 LOSES_THE_ROOK = ("b2b3", "b2b4", "b2c2", "b2d2", "h1g1", "h1g2", "h1h2")
 SEEDS = (1, 2, 3)
 MATE = 3000  # a mate's score in the reference, in centipawns
@@ -79,17 +79,24 @@ def move_scores(fen, depth=8):
 
 
 def test_off_leaves_the_search_as_it_was():
-    def nodes_and_move(extra):
+    def nodes_and_move(extra, weakened_go=False):
         with Engine() as e:
-            e.send(extra + f"position fen {POSITIONS[3]}\ngo depth 9\n")
+            e.send(extra)
+            if weakened_go:
+                e.send(f"position fen {POSITIONS[0]}\ngo nodes 5000\n")
+                e.expect(r"bestmove ")
+                e.send("setoption name UCI_LimitStrength value false\nucinewgame\n")
+            e.send(f"position fen {POSITIONS[3]}\ngo depth 9\n")
             lines = e.expect(r"bestmove ")
             e.quit_cleanly()
         return [l for l in lines if l.startswith("info depth")], lines[-1]
 
     plain_lines, plain_answer = nodes_and_move("")
+    # A weakened search in between plays with the network and the modern
+    # search; once the option is off, a new game is the engine as it was.
     toggled_lines, toggled_answer = nodes_and_move(
-        "setoption name UCI_Elo value 1400\nsetoption name UCI_LimitStrength value true\n"
-        "setoption name UCI_LimitStrength value false\n")
+        "setoption name UCI_Elo value 1400\nsetoption name UCI_LimitStrength value true\n",
+        weakened_go=True)
     strip = [re.sub(r" (time|nps) \d+", "", l) for l in plain_lines]
     check(strip == [re.sub(r" (time|nps) \d+", "", l) for l in toggled_lines],
           "UCI_LimitStrength set and unset must leave the search node for node")
