@@ -248,6 +248,39 @@ board::Move first_legal_move(Worker& w, const board::Position& root) {
     return w.root_count ? w.root_list[0].move : 0;
 }
 
+namespace {
+
+// How often c's position has stood on the board, c included: its key at the
+// records behind it with the same side to move, back to the last capture or
+// pawn move.
+int occurrences(const board::Position& c) {
+    int count = 1;
+    const board::Position* r = c.prev;
+    for (int step = 0; r && step < c.halfmove; step++, r = r->prev)
+        if ((step & 1) && r->key == c.key) count++;
+    return count;
+}
+
+// The line as the front end is shown it: it ends with a move that brings a
+// position back for the third time, where the game would end.  The search
+// takes an earlier repetition for a draw, but a line put together from
+// several iterations may run on past one.
+void cut_at_threefold(const Worker& w, const board::Move* pv, board::Move* out) {
+    board::Position line[PV_LENGTH];
+    const board::Position* at = &w.game[w.game_ply];
+    int i = 0;
+    while (i < PV_LENGTH - 1 && pv[i]) {
+        out[i] = pv[i];
+        board::make_move(*at, line[i], pv[i]);
+        line[i].prev = at;
+        at = &line[i];
+        if (occurrences(line[i++]) >= 3) break;
+    }
+    out[i] = 0;
+}
+
+} // namespace
+
 void report_line(Worker& w, bool completed, int depth, int score, const board::Move* pv,
                  int multipv) {
     if (multipv <= 1) {
@@ -267,7 +300,9 @@ void report_line(Worker& w, bool completed, int depth, int score, const board::M
     r.tbhits = total_tbhits(w);
     r.time = t < 0 ? 0 : t;
     r.nodes = total_nodes(w);
-    r.pv = pv;
+    board::Move shown_line[PV_LENGTH];
+    cut_at_threefold(w, pv, shown_line);
+    r.pv = shown_line;
     r.multipv = multipv;
     r.seldepth = w.seldepth;
     r.hashfull = tt_hashfull(tt);

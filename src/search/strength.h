@@ -11,7 +11,7 @@
 namespace search {
 
 constexpr int MIN_STRENGTH_ELO = 1350;
-constexpr int MAX_STRENGTH_ELO = 2500;
+constexpr int MAX_STRENGTH_ELO = 2600;
 constexpr int DEFAULT_STRENGTH_ELO = 1500;
 constexpr int MAX_WEAK_LINES = 8;
 

@@ -33,7 +33,7 @@ POSITIONS = [
     "6k1/5ppp/8/8/8/8/3r1PPP/1R4K1 w - - 0 1",
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
 ]
-WEAK, STRONG = 1350, 2500
+WEAK, STRONG = 1350, 2600
 LOSES_THE_ROOK = ("b2b3", "b2b4", "b2c2", "b2d2", "h1g1", "h1g2", "h1h2")
 SEEDS = (1, 2, 3)
 MATE = 3000  # a mate's score in the reference, in centipawns

@@ -42,6 +42,9 @@ UCI_BLOCK = [
     "option name Use NNUE type check default false",
     "option name EvalFile type string default <built-in>",
     "option name UCI_ShowWDL type check default false",
+    "option name UCI_LimitStrength type check default false",
+    "option name UCI_Elo type spin default 1500 min 1350 max 2600",
+    "option name Random Seed type spin default 0 min 0 max 2147483647",
     "uciok",
 ]
 

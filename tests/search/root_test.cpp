@@ -99,3 +99,68 @@ TEST_F(RootTest, NoCandidatesWhenOnlyTheBestMoveIsClose) {
 }
 
 } // namespace
+
+namespace {
+
+std::string shown_text;
+
+void keep_line(void*, const search::SearchReport& r) {
+    char text[search::PV_LENGTH * 6 + 1];
+    board::pv_to_text(r.pv, text);
+    shown_text = text;
+}
+
+// The moves of text as a zero-terminated line from g's root.
+void line_of(Game& g, const char* text, board::Move* out) {
+    Game walk;
+    walk.rec[0] = g.root();
+    walk.rec[0].prev = g.root().prev;
+    char copy[512];
+    strncpy(copy, text, sizeof copy - 1);
+    copy[sizeof copy - 1] = 0;
+    char* words[64];
+    int n = core::split_words(copy, words, 63);
+    for (int i = 0; i < n; i++) {
+        ASSERT_TRUE(gen::text_to_move(walk.rec[i], walk.rec[i + 1], words[i])) << words[i];
+        out[i] = walk.rec[i + 1].last;
+    }
+    out[n] = 0;
+}
+
+} // namespace
+
+// A line shown ends with the move that brings a position back for the third
+// time, counting the game's own positions before the root; a line without one
+// is shown whole.
+TEST_F(RootTest, ShownLinesEndAtAThreefoldRepetition) {
+    struct Case {
+        const char* moves; // the game before the root
+        const char* pv;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // Two returns within the line: the second ends it.
+        {"", "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8 e2e4",
+         "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8 "},
+        // The game has been here once already: the first return ends it.
+        {"g1f3 g8f6 f3g1 f6g8", "g1f3 g8f6 f3g1 f6g8 e2e4 e7e5", "g1f3 g8f6 f3g1 f6g8 "},
+        // A pawn move in between: nothing repeats.
+        {"g1f3 g8f6 f3g1 f6g8", "e2e4 g8f6 g1f3 f6g8 f3g1 e7e5", "e2e4 g8f6 g1f3 f6g8 f3g1 e7e5 "},
+    };
+    search::Worker& w = worker();
+    const search::Reporter keep = {keep_line, nullptr};
+    for (const Case& c : cases) {
+        Game g;
+        ASSERT_TRUE(set_up(g, "", c.moves)) << c.moves;
+        search::set_root(w, g.root());
+        board::Move pv[search::PV_LENGTH];
+        line_of(g, c.pv, pv);
+        w.reporter = &keep;
+        w.start_time = 0;
+        search::report_line(w, true, 1, 0, pv);
+        w.reporter = nullptr;
+        EXPECT_EQ(shown_text, c.shown) << c.moves << " | " << c.pv;
+        // The answer still comes from the whole line.
+        EXPECT_EQ(w.shown[0], pv[0]);
+    }
+}

@@ -84,6 +84,9 @@ TEST_F(Uci, IdentifiesWithTheDefaultHashSize) {
                               "option name Use NNUE type check default false\n"
                               "option name EvalFile type string default <built-in>\n"
                               "option name UCI_ShowWDL type check default false\n"
+                              "option name UCI_LimitStrength type check default false\n"
+                              "option name UCI_Elo type spin default 1500 min 1350 max 2600\n"
+                              "option name Random Seed type spin default 0 min 0 max 2147483647\n"
                               "uciok\n";
     EXPECT_EQ(run("uci\n"), block);
     EXPECT_EQ(run("setoption name Hash value 2\nuci\n"), "info string Hash set to 2 MB\n" + block);
