@@ -111,20 +111,11 @@ void keep_line(void*, const search::SearchReport& r) {
 }
 
 // The moves of text as a zero-terminated line from g's root.
-void line_of(Game& g, const char* text, board::Move* out) {
-    Game walk;
-    walk.rec[0] = g.root();
-    walk.rec[0].prev = g.root().prev;
-    char copy[512];
-    strncpy(copy, text, sizeof copy - 1);
-    copy[sizeof copy - 1] = 0;
-    char* words[64];
-    int n = core::split_words(copy, words, 63);
-    for (int i = 0; i < n; i++) {
-        ASSERT_TRUE(gen::text_to_move(walk.rec[i], walk.rec[i + 1], words[i])) << words[i];
-        out[i] = walk.rec[i + 1].last;
-    }
-    out[n] = 0;
+void line_of(const Game& g, const char* text, board::Move* out) {
+    Game walk = g;
+    ASSERT_TRUE(play(walk, text)) << text;
+    for (int i = g.ply; i < walk.ply; i++) out[i - g.ply] = walk.rec[i + 1].last;
+    out[walk.ply - g.ply] = 0;
 }
 
 } // namespace

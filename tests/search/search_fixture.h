@@ -56,20 +56,25 @@ struct Game {
     board::Position& root() { return rec[ply]; }
 };
 
-// Sets up fen ("" = start position) and plays the blank-separated moves.
-inline bool set_up(Game& g, const char* fen, const char* moves = "") {
-    board::read_fen(g.rec[0], fen);
-    g.ply = 0;
+// Plays the blank-separated moves from g's last record on.
+inline bool play(Game& g, const char* moves) {
     char text[1024];
     strncpy(text, moves, sizeof text - 1);
     text[sizeof text - 1] = 0;
     char* words[128];
     int n = core::split_words(text, words, 127);
     for (int i = 0; i < n; i++) {
-        if (!gen::text_to_move(g.rec[i], g.rec[i + 1], words[i])) return false;
-        g.ply = i + 1;
+        if (!gen::text_to_move(g.rec[g.ply], g.rec[g.ply + 1], words[i])) return false;
+        g.ply++;
     }
     return true;
+}
+
+// Sets up fen ("" = start position) and plays the blank-separated moves.
+inline bool set_up(Game& g, const char* fen, const char* moves = "") {
+    board::read_fen(g.rec[0], fen);
+    g.ply = 0;
+    return play(g, moves);
 }
 
 // A search state as after start-up: fresh history and table, no killers.
