@@ -43,7 +43,8 @@ inline double less_overhead(double t, double overhead) {
 double clock_budget(double own_time, double own_inc, int movestogo) {
     if (movestogo != 0) {
         // A negative count is nonsense from the front end; -5 would divide by zero.
-        int moves = movestogo > 0 ? movestogo : 0;
+        // The count is added in floating point: the largest int plus five wraps.
+        double moves = movestogo > 0 ? movestogo : 0;
         return at_least(own_time / (moves + 5), MIN_BUDGET);
     }
     double rest = non_negative(own_time - own_inc);
