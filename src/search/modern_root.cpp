@@ -65,7 +65,10 @@ int search_root(Worker& w, Position& root, int depth, int alpha, int beta, Move*
 
         if (score > best) {
             set_line(pv, m, line);
-            w.best_changes++;
+            // The time rules count the moves that became best: the first one,
+            // then only a move that beats the window's alpha (below it, after
+            // a fail low, a higher bound is no better move).
+            if (legal == 1 || score > alpha) w.best_changes++;
             // A new best move is shown from the fifth iteration on; a move
             // that fails high is one too (the answer, should the search end
             // before its score is known), a fail low is not.
@@ -97,10 +100,14 @@ int iteration(Worker& w, Position& root, int depth, int previous, Move* pv) {
     // last best); a fail low keeps the line of the last iteration.
     int delta = ASPIRATION_WINDOW;
     int alpha = previous - delta, beta = previous + delta;
-    for (;;) {
+    for (bool again = false;; again = true) {
         Move line[PV_LENGTH];
+        const int changes = w.best_changes;
         int score = search_root(w, root, depth, alpha, beta, line);
         if (aborted(w)) return 0;
+        // A search again starts from the best move already counted (the last
+        // one, or the move that failed high): that is no change of mind.
+        if (again && w.best_changes > changes) w.best_changes--;
         if (score > alpha && score < beta) {
             board::copy_line(pv, line);
             return score;
