@@ -330,4 +330,35 @@ TEST_F(ModernTest, HelpersRunTheModernSearchAndStopWithIt) {
     EXPECT_LT(r.nodes, 4 * l.nodes);
 }
 
+// The time rules read how often the root changed its best move in an
+// iteration: an aspiration window that fails and is searched again is no
+// change when the best move stays, whether it failed high or low.
+TEST_F(ModernTest, AFailedAspirationWindowIsNoChangeOfTheBestMove) {
+    Game g;
+    // Black's queen hangs to the rook: one move is far better than the rest.
+    ASSERT_TRUE(set_up(g, "3qk3/8/8/8/8/8/8/3RK3 w - - 0 1"));
+    fresh_state();
+    search::Worker& w = worker();
+    board::Position& root = g.root();
+    search::begin_search(w, root);
+    modern::begin(w, true);
+    board::Move pv[search::PV_LENGTH];
+    int score = 0;
+    for (int it = 1; it < modern::ASPIRATION_DEPTH; it++)
+        score = modern::iteration(w, root, it, score, pv);
+    const board::Move best = pv[0];
+    ASSERT_EQ(best, board::make_code(3, 59)) << "Rxd8+ first";
+    const struct {
+        const char* what;
+        int previous;
+    } cases[] = {{"a window far below: fails high, again and again", score - 600},
+                 {"a window far above: fails low", score + 600},
+                 {"the window that holds", score}};
+    for (const auto& c : cases) {
+        modern::iteration(w, root, modern::ASPIRATION_DEPTH + 1, c.previous, pv);
+        EXPECT_EQ(pv[0], best) << c.what;
+        EXPECT_EQ(w.best_changes, 1) << c.what;
+    }
+}
+
 } // namespace
