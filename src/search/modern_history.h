@@ -21,11 +21,19 @@ struct ContinuationTable {
     int16_t entry[PIECE_SLOTS][64];
 };
 
+// How far the static score of positions with a pawn-and-king structure has
+// fallen from what their searches found, by side to move (CORRECTION_GRAIN
+// units a centipawn).
+struct CorrectionTable {
+    int16_t entry[2][CORRECTION_ENTRIES];
+};
+
 struct Histories {
     int16_t quiet[2][64][64];                // [side][from][to]
     int16_t capture[PIECE_SLOTS][64][8];     // [moving piece][to][victim type]
     board::Move counter[PIECE_SLOTS][64];    // [previous piece][previous to-square]
     ContinuationTable cont[PIECE_SLOTS][64]; // [previous piece][previous to-square]
+    CorrectionTable pawn_correction;         // [side][pawn-and-king key]
 };
 
 // What a node leaves for the nodes below it.  The entry of ply p is written
@@ -57,6 +65,32 @@ inline void apply_gravity(int16_t& e, int bonus, int limit) {
     int magnitude = bonus < 0 ? -bonus : bonus;
     v += bonus - v * magnitude / limit;
     e = int16_t(v);
+}
+
+inline int16_t& correction_entry(Histories& h, const board::Position& p) {
+    return h.pawn_correction.entry[p.ctm & 1][p.pkey & (CORRECTION_ENTRIES - 1)];
+}
+
+// The static score of p corrected by what searches of its pawn-and-king
+// structure found, kept clear of the decided scores.
+inline int corrected_eval(Histories& h, const board::Position& p, int raw) {
+    int v = raw + correction_entry(h, p) / CORRECTION_GRAIN;
+    if (v > CORRECTED_EVAL_LIMIT) v = CORRECTED_EVAL_LIMIT;
+    if (v < -CORRECTED_EVAL_LIMIT) v = -CORRECTED_EVAL_LIMIT;
+    return v;
+}
+
+// Moves the structure's correction toward searched - raw, by a weight that
+// grows with the depth of the search that found it.
+inline void update_correction(Histories& h, const board::Position& p, int raw, int searched,
+                              int depth) {
+    int16_t& e = correction_entry(h, p);
+    int target = (searched - raw) * CORRECTION_GRAIN;
+    if (target > CORRECTION_LIMIT) target = CORRECTION_LIMIT;
+    if (target < -CORRECTION_LIMIT) target = -CORRECTION_LIMIT;
+    const int weight = depth + 1 < CORRECTION_WEIGHT_MAX ? depth + 1 : CORRECTION_WEIGHT_MAX;
+    e = int16_t((e * (CORRECTION_WEIGHT_SCALE - weight) + target * weight) /
+                CORRECTION_WEIGHT_SCALE);
 }
 
 // The bonus of a move at a cutoff at depth (plies).

@@ -39,6 +39,19 @@ constexpr int CONT_WEIGHT_DIVISOR = 2;
 // Evasions: the captures by victim come before every quiet evasion.
 constexpr int EVASION_CAPTURE_BONUS = 1 << 20;
 
+// The static score's correction by pawn-and-king structure: a table of
+// CORRECTION_ENTRIES per side, in CORRECTION_GRAIN units a centipawn, each
+// entry within +-CORRECTION_LIMIT; a search of depth d moves an entry by
+// (d + 1) / CORRECTION_WEIGHT_SCALE of the way to its result (at most
+// CORRECTION_WEIGHT_MAX / CORRECTION_WEIGHT_SCALE).  A corrected score stays
+// within +-CORRECTED_EVAL_LIMIT, below every decided score.
+constexpr int CORRECTION_ENTRIES = 16384;
+constexpr int CORRECTION_GRAIN = 256;
+constexpr int CORRECTION_LIMIT = 96 * CORRECTION_GRAIN;
+constexpr int CORRECTION_WEIGHT_SCALE = 256;
+constexpr int CORRECTION_WEIGHT_MAX = 16;
+constexpr int CORRECTED_EVAL_LIMIT = 20000;
+
 // Late-move reductions: LMR_BASE + ln(depth) * ln(move number) / LMR_DIVISOR
 // plies, from the move after the first LMR_FIRST_MOVES (one more at a PV
 // node), from LMR_MIN_DEPTH on; quiet moves only, never in check.  Then one

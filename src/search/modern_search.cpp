@@ -244,12 +244,18 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     }
 
     ss->in_check = in_check;
-    ss->static_eval = in_check ? NO_EVAL : eval::evaluate(p, w.caches);
+    const int raw_eval = in_check ? NO_EVAL : eval::evaluate(p, w.caches);
+    ss->static_eval = in_check ? NO_EVAL : corrected_eval(w.modern_history, p, raw_eval);
     const bool is_improving = improving(ss);
 
     const StackEntry* prev = ss - 1;
     const int us = p.ctm & 1;
-    const int eval = ss->static_eval;
+    // The table's bound is the better guess where it lies beyond the static
+    // score on its own side.
+    int eval = ss->static_eval;
+    if (!in_check && entry.hit && entry.score > -DECIDED_SCORE && entry.score < DECIDED_SCORE &&
+        (entry.flags & (entry.score > eval ? 2 : 1)))
+        eval = entry.score;
     const bool decided_window = beta > DECIDED_SCORE || alpha < -DECIDED_SCORE;
     if (!pv_node && !in_check && !excluded && !decided_window) {
         // Reverse futility: far enough above beta that no move will fall below it.
@@ -421,11 +427,17 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     }
 
     if (legal == 0) return excluded ? alpha : in_check ? mated_at(ply) : 0;
-    if (!excluded && !clock_sensitive(p)) {
-        const int flags = best >= beta ? 2 : best > alpha0 ? 3 : 1;
+    const int flags = best >= beta ? 2 : best > alpha0 ? 3 : 1;
+    if (!excluded && !clock_sensitive(p))
         tt_store(tt, p.key, depth * TT_DEPTH_UNIT, score_to_tt(best, ply), flags,
                  flags == 1 ? 0 : best_move);
-    }
+    // What the search found teaches the structure's correction, where its
+    // bound says something about the static score: not a lower bound below
+    // it, an upper bound above it, a capture's gain or a decided score.
+    if (!excluded && !in_check && (best_move == 0 || !is_noisy(p, best_move)) &&
+        best > -DECIDED_SCORE && best < DECIDED_SCORE &&
+        !(flags == 2 && best <= ss->static_eval) && !(flags == 1 && best >= ss->static_eval))
+        update_correction(w.modern_history, p, raw_eval, best, depth);
     return best;
 }
 
@@ -447,7 +459,7 @@ int quiescence(Worker& w, Position& p, int alpha, int beta, int ply, Move* pv) {
     int best = -INFINITE_SCORE;
     if (!in_check) {
         // Standing pat: the side to move need not capture.
-        best = eval::evaluate(p, w.caches);
+        best = corrected_eval(w.modern_history, p, eval::evaluate(p, w.caches));
         if (best >= beta) return best;
         if (best > alpha) alpha = best;
     }
