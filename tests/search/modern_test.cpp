@@ -361,4 +361,41 @@ TEST_F(ModernTest, AFailedAspirationWindowIsNoChangeOfTheBestMove) {
     }
 }
 
+// The static score's correction by pawn-and-king structure: it moves toward
+// what searches found, by more for a deeper search, stays within its limit,
+// belongs to one side to move, and never makes a static score a decided one.
+TEST_F(ModernTest, TheStructureCorrectionFollowsSearchesWithinItsLimits) {
+    Game g;
+    ASSERT_TRUE(set_up(g, "4k3/pp6/8/8/8/8/PP6/4K3 w - - 0 1"));
+    board::Position& p = g.root();
+    modern::Histories& h = worker().modern_history;
+    modern::clear_histories(h);
+    EXPECT_EQ(modern::corrected_eval(h, p, 40), 40);
+
+    // A shallow search moves it less than a deep one.
+    modern::update_correction(h, p, 40, 140, 1);
+    const int shallow = modern::corrected_eval(h, p, 40) - 40;
+    modern::clear_histories(h);
+    modern::update_correction(h, p, 40, 140, 12);
+    const int deep = modern::corrected_eval(h, p, 40) - 40;
+    EXPECT_GT(shallow, 0);
+    EXPECT_GT(deep, shallow);
+    EXPECT_LT(deep, 100);
+
+    // Many searches that agree bring it close to their finding; one that is
+    // far off brings it no further than the limit.
+    for (int i = 0; i < 200; i++) modern::update_correction(h, p, 40, 90, 8);
+    EXPECT_NEAR(modern::corrected_eval(h, p, 40), 90, 2);
+    for (int i = 0; i < 200; i++) modern::update_correction(h, p, 40, 5000, 8);
+    const int limit = modern::CORRECTION_LIMIT / modern::CORRECTION_GRAIN;
+    EXPECT_NEAR(modern::corrected_eval(h, p, 40), 40 + limit, 1);
+    EXPECT_EQ(modern::corrected_eval(h, p, 19990), modern::CORRECTED_EVAL_LIMIT);
+
+    // The other side to move in the same structure has its own entry.
+    board::Position q = p;
+    q.ctm ^= 1;
+    EXPECT_EQ(modern::corrected_eval(h, q, 40), 40);
+    modern::clear_histories(h);
+}
+
 } // namespace
