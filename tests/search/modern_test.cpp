@@ -138,9 +138,10 @@ TEST_F(ModernTest, TableCutoffsOnlyWhereSoundAndMatesKeepTheirDistance) {
     node(p, 100, 101, 4, 6);
     EXPECT_GT(worker().nodes, 0u);
     p.halfmove = 0;
-    // Too shallow an entry does not decide.
+    // Too shallow an entry does not decide (an upper bound: a lower one far
+    // above beta would stand in for the static score and prune the node).
     search::tt_clear(search::tt);
-    search::tt_store(search::tt, p.key, 2, 500, 2, 0);
+    search::tt_store(search::tt, p.key, 2, -500, 1, 0);
     node(p, 100, 101, 4, 6);
     EXPECT_GT(worker().nodes, 0u);
 }
@@ -372,15 +373,15 @@ TEST_F(ModernTest, TheStructureCorrectionFollowsSearchesWithinItsLimits) {
     modern::clear_histories(h);
     EXPECT_EQ(modern::corrected_eval(h, p, 40), 40);
 
-    // A shallow search moves it less than a deep one.
+    // A shallow search moves it less than a deep one (in the table's units).
     modern::update_correction(h, p, 40, 140, 1);
-    const int shallow = modern::corrected_eval(h, p, 40) - 40;
+    const int shallow = modern::correction_entry(h, p);
     modern::clear_histories(h);
     modern::update_correction(h, p, 40, 140, 12);
-    const int deep = modern::corrected_eval(h, p, 40) - 40;
+    const int deep = modern::correction_entry(h, p);
     EXPECT_GT(shallow, 0);
     EXPECT_GT(deep, shallow);
-    EXPECT_LT(deep, 100);
+    EXPECT_LT(deep, 100 * modern::CORRECTION_GRAIN);
 
     // Many searches that agree bring it close to their finding; one that is
     // far off brings it no further than the limit.
