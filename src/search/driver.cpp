@@ -98,7 +98,7 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     const bool modern = limits.search == SearchKind::modern;
     const bool fresh = w.first_search != 0;
     begin_search(w, root);
-    if (modern) modern::begin(w, fresh);
+    if (modern) modern::begin(w, fresh, limits.refined_eval);
     // The root probe comes before the helpers start: they search the same moves.
     w.root_in_tables = false;
     w.table_move_count = 0;

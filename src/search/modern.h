@@ -11,7 +11,7 @@ namespace search::modern {
 
 // Resets the modern search's state for a search: its stack, and its
 // histories when fresh (the worker's first search, a new game).
-void begin(Worker& w, bool fresh);
+void begin(Worker& w, bool fresh, bool refined_eval = true);
 
 // The value of p at ply within (alpha, beta), depth plies deep; pv receives
 // the line.  cut_node: a zero-window node expected to fail high.

@@ -195,7 +195,8 @@ inline void enter_move(Worker& w, StackEntry* ss, int side, int piece, Move m) {
 
 } // namespace
 
-void begin(Worker& w, bool fresh) {
+void begin(Worker& w, bool fresh, bool refined_eval) {
+    w.modern_refined_eval = refined_eval;
     if (fresh) clear_histories(w.modern_history);
     memset(static_cast<void*>(&w.modern_stack), 0, sizeof w.modern_stack);
     for (int i = 0; i < STACK_BACK; i++) w.modern_stack.entry[i].static_eval = NO_EVAL;
@@ -245,7 +246,10 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
 
     ss->in_check = in_check;
     const int raw_eval = in_check ? NO_EVAL : eval::evaluate(p, w.caches);
-    ss->static_eval = in_check ? NO_EVAL : corrected_eval(w.modern_history, p, raw_eval);
+    const bool refined = w.modern_refined_eval;
+    ss->static_eval = in_check   ? NO_EVAL
+                      : refined ? corrected_eval(w.modern_history, p, raw_eval)
+                                : raw_eval;
     const bool is_improving = improving(ss);
 
     const StackEntry* prev = ss - 1;
@@ -253,7 +257,8 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     // The table's bound is the better guess where it lies beyond the static
     // score on its own side.
     int eval = ss->static_eval;
-    if (!in_check && entry.hit && entry.score > -DECIDED_SCORE && entry.score < DECIDED_SCORE &&
+    if (refined && !in_check && entry.hit && entry.score > -DECIDED_SCORE &&
+        entry.score < DECIDED_SCORE &&
         (entry.flags & (entry.score > eval ? 2 : 1)))
         eval = entry.score;
     const bool decided_window = beta > DECIDED_SCORE || alpha < -DECIDED_SCORE;
@@ -434,7 +439,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     // What the search found teaches the structure's correction, where its
     // bound says something about the static score: not a lower bound below
     // it, an upper bound above it, a capture's gain or a decided score.
-    if (!excluded && !in_check && (best_move == 0 || !is_noisy(p, best_move)) &&
+    if (refined && !excluded && !in_check && (best_move == 0 || !is_noisy(p, best_move)) &&
         best > -DECIDED_SCORE && best < DECIDED_SCORE &&
         !(flags == 2 && best <= ss->static_eval) && !(flags == 1 && best >= ss->static_eval))
         update_correction(w.modern_history, p, raw_eval, best, depth);
@@ -459,7 +464,8 @@ int quiescence(Worker& w, Position& p, int alpha, int beta, int ply, Move* pv) {
     int best = -INFINITE_SCORE;
     if (!in_check) {
         // Standing pat: the side to move need not capture.
-        best = corrected_eval(w.modern_history, p, eval::evaluate(p, w.caches));
+        best = eval::evaluate(p, w.caches);
+        if (w.modern_refined_eval) best = corrected_eval(w.modern_history, p, best);
         if (best >= beta) return best;
         if (best > alpha) alpha = best;
     }

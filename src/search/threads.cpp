@@ -36,7 +36,7 @@ void helper_search(Worker* w, const Worker* main, const board::Position* given_r
     const bool modern = limits.search == SearchKind::modern;
     const bool fresh = w->first_search != 0;
     begin_search(*w, root);
-    if (modern) modern::begin(*w, fresh);
+    if (modern) modern::begin(*w, fresh, limits.refined_eval);
     w->node_limit = 0;
     w->counted_with = main;
     w->shared_node_limit = main_limits->nodes;

@@ -88,6 +88,7 @@ struct Worker {
     modern::Histories modern_history;
     modern::SearchStack modern_stack;
     int modern_root_depth;
+    bool modern_refined_eval; // SearchLimits::refined_eval of the search running
 };
 
 // A worker as after start-up: counters zero, empty caches, and a fresh history
