@@ -247,7 +247,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     ss->in_check = in_check;
     const int raw_eval = in_check ? NO_EVAL : eval::evaluate(p, w.caches);
     const bool refined = w.modern_refined_eval;
-    ss->static_eval = in_check   ? NO_EVAL
+    ss->static_eval = in_check  ? NO_EVAL
                       : refined ? corrected_eval(w.modern_history, p, raw_eval)
                                 : raw_eval;
     const bool is_improving = improving(ss);
@@ -258,8 +258,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     // score on its own side.
     int eval = ss->static_eval;
     if (refined && !in_check && entry.hit && entry.score > -DECIDED_SCORE &&
-        entry.score < DECIDED_SCORE &&
-        (entry.flags & (entry.score > eval ? 2 : 1)))
+        entry.score < DECIDED_SCORE && (entry.flags & (entry.score > eval ? 2 : 1)))
         eval = entry.score;
     const bool decided_window = beta > DECIDED_SCORE || alpha < -DECIDED_SCORE;
     if (!pv_node && !in_check && !excluded && !decided_window) {
@@ -440,8 +439,8 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     // bound says something about the static score: not a lower bound below
     // it, an upper bound above it, a capture's gain or a decided score.
     if (refined && !excluded && !in_check && (best_move == 0 || !is_noisy(p, best_move)) &&
-        best > -DECIDED_SCORE && best < DECIDED_SCORE &&
-        !(flags == 2 && best <= ss->static_eval) && !(flags == 1 && best >= ss->static_eval))
+        best > -DECIDED_SCORE && best < DECIDED_SCORE && !(flags == 2 && best <= ss->static_eval) &&
+        !(flags == 1 && best >= ss->static_eval))
         update_correction(w.modern_history, p, raw_eval, best, depth);
     return best;
 }
