@@ -75,6 +75,12 @@ inline bool decides(const TableView& v, int alpha, int beta) {
     return ((v.flags & 2) && v.score >= beta) || ((v.flags & 1) && v.score <= alpha);
 }
 
+// A node's static score: refined by its structure's correction unless the
+// search runs without it (limited strength).
+inline int static_score(Worker& w, const Position& p, int raw) {
+    return w.modern_refined_eval ? corrected_eval(w.modern_history, p, raw) : raw;
+}
+
 inline int victim_of(const Position& p, Move m) {
     if (board::move_type(m) == board::MT_EP) return board::PAWN;
     return board::piece_on(p, (p.ctm & 1) ^ 1, board::move_to(m));
@@ -247,9 +253,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     ss->in_check = in_check;
     const int raw_eval = in_check ? NO_EVAL : eval::evaluate(p, w.caches);
     const bool refined = w.modern_refined_eval;
-    ss->static_eval = in_check  ? NO_EVAL
-                      : refined ? corrected_eval(w.modern_history, p, raw_eval)
-                                : raw_eval;
+    ss->static_eval = in_check ? NO_EVAL : static_score(w, p, raw_eval);
     const bool is_improving = improving(ss);
 
     const StackEntry* prev = ss - 1;
@@ -463,8 +467,7 @@ int quiescence(Worker& w, Position& p, int alpha, int beta, int ply, Move* pv) {
     int best = -INFINITE_SCORE;
     if (!in_check) {
         // Standing pat: the side to move need not capture.
-        best = eval::evaluate(p, w.caches);
-        if (w.modern_refined_eval) best = corrected_eval(w.modern_history, p, best);
+        best = static_score(w, p, eval::evaluate(p, w.caches));
         if (best >= beta) return best;
         if (best > alpha) alpha = best;
     }
