@@ -21,19 +21,22 @@ struct ContinuationTable {
     int16_t entry[PIECE_SLOTS][64];
 };
 
-// How far the static score of positions with a pawn-and-king structure has
-// fallen from what their searches found, by side to move (CORRECTION_GRAIN
-// units a centipawn).
+// How far the static score of positions that share a feature (a
+// pawn-and-king structure, a placement of the other pieces) has fallen from
+// what their searches found, by side to move (CORRECTION_GRAIN units a
+// centipawn).
 struct CorrectionTable {
     int16_t entry[2][CORRECTION_ENTRIES];
 };
 
 struct Histories {
-    int16_t quiet[2][64][64];                // [side][from][to]
-    int16_t capture[PIECE_SLOTS][64][8];     // [moving piece][to][victim type]
-    board::Move counter[PIECE_SLOTS][64];    // [previous piece][previous to-square]
-    ContinuationTable cont[PIECE_SLOTS][64]; // [previous piece][previous to-square]
-    CorrectionTable pawn_correction;         // [side][pawn-and-king key]
+    int16_t quiet[2][64][64];                    // [side][from][to]
+    int16_t capture[PIECE_SLOTS][64][8];         // [moving piece][to][victim type]
+    board::Move counter[PIECE_SLOTS][64];        // [previous piece][previous to-square]
+    ContinuationTable cont[PIECE_SLOTS][64];     // [previous piece][previous to-square]
+    CorrectionTable pawn_correction;             // [side][pawn-and-king key]
+    CorrectionTable piece_correction;            // [side][key of the other pieces]
+    int16_t move_correction[2][PIECE_SLOTS][64]; // [side][previous piece][previous to-square]
 };
 
 // What a node leaves for the nodes below it.  The entry of ply p is written
@@ -71,26 +74,62 @@ inline int16_t& correction_entry(Histories& h, const board::Position& p) {
     return h.pawn_correction.entry[p.ctm & 1][p.pkey & (CORRECTION_ENTRIES - 1)];
 }
 
-// The static score of p corrected by what searches of its pawn-and-king
-// structure found, kept clear of the decided scores.
-inline int corrected_eval(Histories& h, const board::Position& p, int raw) {
-    int v = raw + correction_entry(h, p) / CORRECTION_GRAIN;
-    if (v > CORRECTED_EVAL_LIMIT) v = CORRECTED_EVAL_LIMIT;
-    if (v < -CORRECTED_EVAL_LIMIT) v = -CORRECTED_EVAL_LIMIT;
-    return v;
+// A key of where the knights, bishops, rooks and queens of both sides stand.
+inline uint64_t piece_placement_key(const board::Position& p) {
+    uint64_t k = 0;
+    for (int side = 0; side < 2; side++)
+        for (int type = board::KNIGHT; type <= board::QUEEN; type++)
+            k = (k ^ p.pieces[side][type]) * 0x9E3779B97F4A7C15ull;
+    return k ^ (k >> 32);
 }
 
-// Moves the structure's correction toward searched - raw, by a weight that
-// grows with the depth of the search that found it.
+// The three entries of p's correction (the last one a dummy when no move
+// led to p: a set-up position or a null move).
+struct CorrectionEntries {
+    int16_t* entry[3];
+};
+
+inline CorrectionEntries correction_entries(Histories& h, const board::Position& p,
+                                            int16_t& dummy) {
+    const int side = p.ctm & 1;
+    CorrectionEntries e;
+    e.entry[0] = &correction_entry(h, p);
+    e.entry[1] = &h.piece_correction.entry[side][piece_placement_key(p) & (CORRECTION_ENTRIES - 1)];
+    e.entry[2] =
+        p.last && p.mover
+            ? &h.move_correction[side][piece_slot(side ^ 1, p.mover)][board::move_to(p.last)]
+            : &dummy;
+    return e;
+}
+
+inline int clamp_to(int v, int limit) {
+    return v > limit ? limit : v < -limit ? -limit : v;
+}
+
+// The sum of the entries, in CORRECTION_GRAIN units.
+inline int correction_of(const CorrectionEntries& e) {
+    return clamp_to(*e.entry[0] + *e.entry[1] + *e.entry[2], CORRECTION_LIMIT);
+}
+
+// The static score of p corrected by what searches of positions like it
+// found, kept clear of the decided scores.
+inline int corrected_eval(Histories& h, const board::Position& p, int raw) {
+    int16_t dummy = 0;
+    return clamp_to(raw + correction_of(correction_entries(h, p, dummy)) / CORRECTION_GRAIN,
+                    CORRECTED_EVAL_LIMIT);
+}
+
+// Moves each entry by the distance from the corrected score to searched, by
+// a weight that grows with the depth of the search that found it.
 inline void update_correction(Histories& h, const board::Position& p, int raw, int searched,
                               int depth) {
-    int16_t& e = correction_entry(h, p);
-    int target = (searched - raw) * CORRECTION_GRAIN;
-    if (target > CORRECTION_LIMIT) target = CORRECTION_LIMIT;
-    if (target < -CORRECTION_LIMIT) target = -CORRECTION_LIMIT;
+    int16_t dummy = 0;
+    const CorrectionEntries e = correction_entries(h, p, dummy);
     const int weight = depth + 1 < CORRECTION_WEIGHT_MAX ? depth + 1 : CORRECTION_WEIGHT_MAX;
-    e = int16_t((e * (CORRECTION_WEIGHT_SCALE - weight) + target * weight) /
-                CORRECTION_WEIGHT_SCALE);
+    const int miss =
+        clamp_to((searched - raw) * CORRECTION_GRAIN - correction_of(e), 2 * CORRECTION_LIMIT);
+    const int step = miss * weight / CORRECTION_WEIGHT_SCALE;
+    for (int16_t* x : e.entry) *x = int16_t(clamp_to(*x + step, CORRECTION_LIMIT));
 }
 
 // The bonus of a move at a cutoff at depth (plies).

@@ -39,10 +39,13 @@ constexpr int CONT_WEIGHT_DIVISOR = 2;
 // Evasions: the captures by victim come before every quiet evasion.
 constexpr int EVASION_CAPTURE_BONUS = 1 << 20;
 
-// The static score's correction by pawn-and-king structure: a table of
-// CORRECTION_ENTRIES per side, in CORRECTION_GRAIN units a centipawn, each
-// entry within +-CORRECTION_LIMIT; a search of depth d moves an entry by
-// (d + 1) / CORRECTION_WEIGHT_SCALE of the way to its result (at most
+// The static score's correction: three tables per side to move, by
+// pawn-and-king structure, by the placement of the other pieces
+// (CORRECTION_ENTRIES each) and by the move before (its piece and square),
+// in CORRECTION_GRAIN units a centipawn.  A node's correction is the sum of
+// its three entries, each and the sum within +-CORRECTION_LIMIT; a search of
+// depth d moves each entry by (d + 1) / CORRECTION_WEIGHT_SCALE of the
+// distance between its result and the corrected score (at most
 // CORRECTION_WEIGHT_MAX / CORRECTION_WEIGHT_SCALE).  A corrected score stays
 // within +-CORRECTED_EVAL_LIMIT, below every decided score.
 constexpr int CORRECTION_ENTRIES = 16384;
