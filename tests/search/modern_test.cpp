@@ -399,4 +399,30 @@ TEST_F(ModernTest, TheStructureCorrectionFollowsSearchesWithinItsLimits) {
     modern::clear_histories(h);
 }
 
+// The correction has three parts, each learned where it is shared: a
+// position with the same pawns and pieces reached by another move, or one
+// with the same pawns and the pieces elsewhere, shares part of what a
+// position learned; all three parts together bring it to what its searches
+// found.
+TEST_F(ModernTest, TheCorrectionIsSharedByStructurePiecesAndTheMoveBefore) {
+    // The same white knight, bishop, king and pawns, black to move.
+    Game by_knight, by_bishop, elsewhere;
+    ASSERT_TRUE(set_up(by_knight, "4k3/pp6/8/8/8/8/PP2N1B1/4K3 w - - 0 1", "e2c3"));
+    ASSERT_TRUE(set_up(by_bishop, "4k3/pp6/8/8/8/2N5/PP6/4KB2 w - - 0 1", "f1g2"));
+    ASSERT_TRUE(set_up(elsewhere, "4k3/pp6/8/8/8/2B5/PP2N3/4K3 b - - 0 1"));
+    ASSERT_EQ(by_knight.root().pkey, elsewhere.root().pkey);
+    ASSERT_EQ(by_knight.root().key, by_bishop.root().key);
+    modern::Histories& h = worker().modern_history;
+    modern::clear_histories(h);
+    board::Position& p = by_knight.root();
+    for (int i = 0; i < 200; i++) modern::update_correction(h, p, 40, 100, 8);
+    EXPECT_NEAR(modern::corrected_eval(h, p, 40), 100, 2);
+    const int same_but_move = modern::corrected_eval(h, by_bishop.root(), 40);
+    const int same_pawns = modern::corrected_eval(h, elsewhere.root(), 40);
+    EXPECT_GT(same_but_move, same_pawns);
+    EXPECT_LT(same_but_move, 100);
+    EXPECT_GT(same_pawns, 40);
+    modern::clear_histories(h);
+}
+
 } // namespace
