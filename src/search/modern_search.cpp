@@ -75,8 +75,8 @@ inline bool decides(const TableView& v, int alpha, int beta) {
     return ((v.flags & 2) && v.score >= beta) || ((v.flags & 1) && v.score <= alpha);
 }
 
-// A node's static score: refined by its structure's correction unless the
-// search runs without it (limited strength).
+// A node's static score: refined by its correction (structure, pieces, the
+// move before) unless the search runs without it (limited strength).
 inline int static_score(Worker& w, const Position& p, int raw) {
     return w.modern_refined_eval ? corrected_eval(w.modern_history, p, raw) : raw;
 }
@@ -439,9 +439,9 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     if (!excluded && !clock_sensitive(p))
         tt_store(tt, p.key, depth * TT_DEPTH_UNIT, score_to_tt(best, ply), flags,
                  flags == 1 ? 0 : best_move);
-    // What the search found teaches the structure's correction, where its
-    // bound says something about the static score: not a lower bound below
-    // it, an upper bound above it, a capture's gain or a decided score.
+    // What the search found teaches the correction, where its bound says
+    // something about the static score: not a lower bound below it, an upper
+    // bound above it, a capture's gain or a decided score.
     if (refined && !excluded && !in_check && (best_move == 0 || !is_noisy(p, best_move)) &&
         best > -DECIDED_SCORE && best < DECIDED_SCORE && !(flags == 2 && best <= ss->static_eval) &&
         !(flags == 1 && best >= ss->static_eval))
