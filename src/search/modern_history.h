@@ -1,6 +1,7 @@
 // The modern search's memory of move ordering and its per-ply stack: records
 // of the worker (search/worker.h), allocated once with it.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "board/move.h"
@@ -74,12 +75,14 @@ inline int16_t& correction_entry(Histories& h, const board::Position& p) {
     return h.pawn_correction.entry[p.ctm & 1][p.pkey & (CORRECTION_ENTRIES - 1)];
 }
 
-// A key of where the knights, bishops, rooks and queens of both sides stand.
+// A key of where the knights, bishops, rooks and queens of both sides stand:
+// each bitboard folded in by an odd multiplier with well-spread bits.
+constexpr uint64_t PLACEMENT_KEY_MULTIPLIER = 0x9E3779B97F4A7C15ull;
 inline uint64_t piece_placement_key(const board::Position& p) {
     uint64_t k = 0;
     for (int side = 0; side < 2; side++)
         for (int type = board::KNIGHT; type <= board::QUEEN; type++)
-            k = (k ^ p.pieces[side][type]) * 0x9E3779B97F4A7C15ull;
+            k = (k ^ p.pieces[side][type]) * PLACEMENT_KEY_MULTIPLIER;
     return k ^ (k >> 32);
 }
 
@@ -102,21 +105,17 @@ inline CorrectionEntries correction_entries(Histories& h, const board::Position&
     return e;
 }
 
-inline int clamp_to(int v, int limit) {
-    return v > limit ? limit : v < -limit ? -limit : v;
-}
-
 // The sum of the entries, in CORRECTION_GRAIN units.
 inline int correction_of(const CorrectionEntries& e) {
-    return clamp_to(*e.entry[0] + *e.entry[1] + *e.entry[2], CORRECTION_LIMIT);
+    return std::clamp(*e.entry[0] + *e.entry[1] + *e.entry[2], -CORRECTION_LIMIT, CORRECTION_LIMIT);
 }
 
 // The static score of p corrected by what searches of positions like it
 // found, kept clear of the decided scores.
 inline int corrected_eval(Histories& h, const board::Position& p, int raw) {
     int16_t dummy = 0;
-    return clamp_to(raw + correction_of(correction_entries(h, p, dummy)) / CORRECTION_GRAIN,
-                    CORRECTED_EVAL_LIMIT);
+    return std::clamp(raw + correction_of(correction_entries(h, p, dummy)) / CORRECTION_GRAIN,
+                      -CORRECTED_EVAL_LIMIT, CORRECTED_EVAL_LIMIT);
 }
 
 // Moves each entry by the distance from the corrected score to searched, by
@@ -126,10 +125,11 @@ inline void update_correction(Histories& h, const board::Position& p, int raw, i
     int16_t dummy = 0;
     const CorrectionEntries e = correction_entries(h, p, dummy);
     const int weight = depth + 1 < CORRECTION_WEIGHT_MAX ? depth + 1 : CORRECTION_WEIGHT_MAX;
-    const int miss =
-        clamp_to((searched - raw) * CORRECTION_GRAIN - correction_of(e), 2 * CORRECTION_LIMIT);
+    const int miss = std::clamp((searched - raw) * CORRECTION_GRAIN - correction_of(e),
+                                -2 * CORRECTION_LIMIT, 2 * CORRECTION_LIMIT);
     const int step = miss * weight / CORRECTION_WEIGHT_SCALE;
-    for (int16_t* x : e.entry) *x = int16_t(clamp_to(*x + step, CORRECTION_LIMIT));
+    for (int16_t* x : e.entry)
+        *x = int16_t(std::clamp(*x + step, -CORRECTION_LIMIT, CORRECTION_LIMIT));
 }
 
 // The bonus of a move at a cutoff at depth (plies).
