@@ -74,8 +74,7 @@ constexpr int LMR_HISTORY_DIVISOR = 8192;
 constexpr int LMR_MAX_MOVES = 64; // the table's move numbers; later moves count as this one
 
 // Pruning applies only once the node has a score that is not a decided one
-// (a mate or a table result): beyond this magnitude nothing is pruned.
-constexpr int DECIDED_SCORE = 29000;
+// (a mate or a table result, beyond search::DECIDED_SCORE).
 // Reverse futility: a zero-window node up to RFP_DEPTH whose static score
 // beats beta by RFP_MARGIN per ply (one ply less when improving) returns it.
 constexpr int RFP_DEPTH = 7;
@@ -137,11 +136,10 @@ constexpr int QS_DELTA_MARGIN = 150;
 // Aspiration windows at the root: from this iteration on, a window of
 // +-ASPIRATION_WINDOW around the last score, grown by ASPIRATION_GROWTH_PERCENT
 // at every failure and opened fully past ASPIRATION_FULL_WIDTH; the full
-// window always once the last score is a mate or a table result.
+// window always once the last score is decided (a mate or a table result).
 constexpr int ASPIRATION_DEPTH = 5;
 constexpr int ASPIRATION_WINDOW = 15;
 constexpr int ASPIRATION_GROWTH_PERCENT = 50;
 constexpr int ASPIRATION_FULL_WIDTH = 1000;
-constexpr int ASPIRATION_SCORE_LIMIT = 29000;
 
 } // namespace search::modern

@@ -91,8 +91,7 @@ int search_root(Worker& w, Position& root, int depth, int alpha, int beta, Move*
 
 int iteration(Worker& w, Position& root, int depth, int previous, Move* pv) {
     w.best_changes = 0;
-    const bool decided = previous > ASPIRATION_SCORE_LIMIT || previous < -ASPIRATION_SCORE_LIMIT;
-    if (depth < ASPIRATION_DEPTH || decided)
+    if (depth < ASPIRATION_DEPTH || is_decided(previous))
         return search_root(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv);
     // A window around the last iteration's score, widened on the side that
     // fails until the score falls inside it; beyond a limit the window is the

@@ -55,24 +55,24 @@ struct TableView {
     Move move;
     int score;
     int depth;
-    int flags;
+    Bound bound;
 };
 
 inline TableView read_table(const Position& p, int ply) {
-    TableView v = {false, 0, 0, 0, 0};
+    TableView v = {false, 0, 0, 0, BOUND_NONE};
     if (auto e = tt_probe(tt, p.key)) {
         v.hit = true;
         v.move = e->move;
         v.score = score_from_tt(e->score, ply);
         v.depth = e->depth;
-        v.flags = e->flags;
+        v.bound = e->bound;
     }
     return v;
 }
 
 // Does the entry decide a node of window (alpha, beta) by its bound alone?
 inline bool decides(const TableView& v, int alpha, int beta) {
-    return ((v.flags & 2) && v.score >= beta) || ((v.flags & 1) && v.score <= alpha);
+    return (is_lower(v.bound) && v.score >= beta) || (is_upper(v.bound) && v.score <= alpha);
 }
 
 // A node's static score: refined by its correction (structure, pieces, the
@@ -170,7 +170,7 @@ inline void enter_move(Worker& w, StackEntry* ss, int side, int piece, Move m) {
     const int probcut_beta = beta + PROBCUT_MARGIN;
     const int reduced = depth - PROBCUT_REDUCTION;
     // The table already knows that the captures fall short.
-    if (entry.hit && entry.depth >= reduced * TT_DEPTH_UNIT && (entry.flags & 1) &&
+    if (entry.hit && entry.depth >= reduced * TT_DEPTH_UNIT && is_upper(entry.bound) &&
         entry.score < probcut_beta)
         return NO_EVAL;
     const int us = p.ctm & 1;
@@ -192,7 +192,8 @@ inline void enter_move(Worker& w, StackEntry* ss, int side, int piece, Move m) {
         if (aborted(w)) return NO_EVAL;
         if (s >= probcut_beta) {
             if (!clock_sensitive(p))
-                tt_store(tt, p.key, (reduced + 1) * TT_DEPTH_UNIT, score_to_tt(s, ply), 2, m);
+                tt_store(tt, p.key, (reduced + 1) * TT_DEPTH_UNIT, score_to_tt(s, ply), BOUND_LOWER,
+                         m);
             return s;
         }
     }
@@ -233,18 +234,20 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     // The table: its move always orders the node; its bound ends a
     // zero-window node it decides, unless the fifty-move clock could make
     // the stored score wrong here.
-    TableView entry = {false, 0, 0, 0, 0};
+    TableView entry = {false, 0, 0, 0, BOUND_NONE};
     if (!excluded) entry = read_table(p, ply);
     if (!pv_node && entry.hit && entry.depth >= depth * TT_DEPTH_UNIT && !clock_sensitive(p) &&
         decides(entry, alpha, beta))
         return entry.score;
 
     if (tables.largest && !excluded && table_node(p, depth * TT_DEPTH_UNIT)) {
-        int s, flags;
-        if (probe_wdl(p, ply, s, flags)) {
+        int s;
+        Bound bound;
+        if (probe_wdl(p, ply, s, bound)) {
             w.tbhits++;
-            if (flags == 3 || (flags == 2 && s >= beta) || (flags == 1 && s <= alpha)) {
-                tt_store(tt, p.key, depth * TT_DEPTH_UNIT, score_to_tt(s, ply), flags, 0);
+            if (bound == BOUND_EXACT || (bound == BOUND_LOWER && s >= beta) ||
+                (bound == BOUND_UPPER && s <= alpha)) {
+                tt_store(tt, p.key, depth * TT_DEPTH_UNIT, score_to_tt(s, ply), bound, 0);
                 return s;
             }
         }
@@ -262,7 +265,8 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     // score on its own side.
     int eval = ss->static_eval;
     if (refined && !in_check && entry.hit && entry.score > -DECIDED_SCORE &&
-        entry.score < DECIDED_SCORE && (entry.flags & (entry.score > eval ? 2 : 1)))
+        entry.score < DECIDED_SCORE &&
+        (entry.score > eval ? is_lower(entry.bound) : is_upper(entry.bound)))
         eval = entry.score;
     const bool decided_window = beta > DECIDED_SCORE || alpha < -DECIDED_SCORE;
     if (!pv_node && !in_check && !excluded && !decided_window) {
@@ -273,7 +277,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
         // Null move: passing and still reaching beta at a reduced depth.
         const board::Bitboard pieces =
             p.pieces[us][0] & ~p.pieces[us][board::PAWN] & ~p.pieces[us][board::KING];
-        const bool table_fails = entry.hit && (entry.flags & 1) && entry.score < beta;
+        const bool table_fails = entry.hit && is_upper(entry.bound) && entry.score < beta;
         if (depth >= NMP_MIN_DEPTH && eval >= beta && prev->move != 0 && pieces && !table_fails) {
             int over = (eval - beta) / NMP_EVAL_DIVISOR;
             const int r =
@@ -349,7 +353,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
         // Is the hash move the only good one here?  The test searches the
         // node without it, before the move is made (it uses this ply's stack).
         int singular_ext = -1;
-        if (m == entry.move && !excluded && depth >= SE_MIN_DEPTH && (entry.flags & 2) &&
+        if (m == entry.move && !excluded && depth >= SE_MIN_DEPTH && is_lower(entry.bound) &&
             entry.depth >= (depth - SE_DEPTH_MARGIN) * TT_DEPTH_UNIT &&
             entry.score < DECIDED_SCORE && entry.score > -DECIDED_SCORE &&
             ply < EXTENSION_PLY_FACTOR * w.modern_root_depth) {
@@ -435,16 +439,17 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     }
 
     if (legal == 0) return excluded ? alpha : in_check ? mated_at(ply) : 0;
-    const int flags = best >= beta ? 2 : best > alpha0 ? 3 : 1;
+    const Bound bound = best >= beta ? BOUND_LOWER : best > alpha0 ? BOUND_EXACT : BOUND_UPPER;
     if (!excluded && !clock_sensitive(p))
-        tt_store(tt, p.key, depth * TT_DEPTH_UNIT, score_to_tt(best, ply), flags,
-                 flags == 1 ? 0 : best_move);
+        tt_store(tt, p.key, depth * TT_DEPTH_UNIT, score_to_tt(best, ply), bound,
+                 bound == BOUND_UPPER ? 0 : best_move);
     // What the search found teaches the correction, where its bound says
     // something about the static score: not a lower bound below it, an upper
     // bound above it, a capture's gain or a decided score.
     if (refined && !excluded && !in_check && (best_move == 0 || !is_noisy(p, best_move)) &&
-        best > -DECIDED_SCORE && best < DECIDED_SCORE && !(flags == 2 && best <= ss->static_eval) &&
-        !(flags == 1 && best >= ss->static_eval))
+        best > -DECIDED_SCORE && best < DECIDED_SCORE &&
+        !(bound == BOUND_LOWER && best <= ss->static_eval) &&
+        !(bound == BOUND_UPPER && best >= ss->static_eval))
         update_correction(w.modern_history, p, raw_eval, best, depth);
     return best;
 }
@@ -511,8 +516,9 @@ int quiescence(Worker& w, Position& p, int alpha, int beta, int ply, Move* pv) {
 
     if (in_check && legal == 0) return mated_at(ply);
     if (!clock_sensitive(p)) {
-        const int flags = best >= beta ? 2 : best > alpha0 ? 3 : 1;
-        tt_store(tt, p.key, QS_TT_DEPTH, score_to_tt(best, ply), flags, flags == 1 ? 0 : best_move);
+        const Bound bound = best >= beta ? BOUND_LOWER : best > alpha0 ? BOUND_EXACT : BOUND_UPPER;
+        tt_store(tt, p.key, QS_TT_DEPTH, score_to_tt(best, ply), bound,
+                 bound == BOUND_UPPER ? 0 : best_move);
     }
     return best;
 }

@@ -6,16 +6,12 @@
 #include "board/position.h"
 #include "search/history.h"
 #include "search/limits.h"
+#include "search/scores.h"
 #include "search/signals.h"
 #include "search/tt.h"
 #include "search/worker.h"
 
 namespace search {
-
-constexpr int MATE_SCORE = 32000;     // a side mated at the root; mated at ply p scores p - 32000
-constexpr int INFINITE_SCORE = 32001; // the root window
-constexpr int MATE_SHOWN = 31800;     // scores beyond this print as mate distances
-constexpr int MATE_FOUND = 31799;     // the driver stops once a score passes this
 // Move types 5-7: the quiescence search outside check leaves them out.
 constexpr board::Move FIRST_UNDERPROMOTION = 0x5000;
 
@@ -93,9 +89,9 @@ inline void store_bound(const board::Position& p, int depth, int best, int beta,
                         board::Move refutation) {
     if (clock_sensitive(p)) return;
     if (best >= beta)
-        tt_store(tt, p.key, depth, score_to_tt(best, ply), 2, refutation);
+        tt_store(tt, p.key, depth, score_to_tt(best, ply), BOUND_LOWER, refutation);
     else
-        tt_store(tt, p.key, depth, score_to_tt(best, ply), 1, 0);
+        tt_store(tt, p.key, depth, score_to_tt(best, ply), BOUND_UPPER, 0);
 }
 
 // Move-ordering memory of a cutoff by m at a node: an evasion killer in check,

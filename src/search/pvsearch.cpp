@@ -40,11 +40,13 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
         hash_score = e->score;
     }
     if (tables.largest && table_node(p, depth)) {
-        int s, flags;
-        if (probe_wdl(p, ply, s, flags)) {
+        int s;
+        Bound bound;
+        if (probe_wdl(p, ply, s, bound)) {
             w.tbhits++;
-            if (flags == 3 || (flags == 2 && s >= beta) || (flags == 1 && s <= alpha)) {
-                tt_store(tt, p.key, depth, score_to_tt(s, ply), flags, 0);
+            if (bound == BOUND_EXACT || (bound == BOUND_LOWER && s >= beta) ||
+                (bound == BOUND_UPPER && s <= alpha)) {
+                tt_store(tt, p.key, depth, score_to_tt(s, ply), bound, 0);
                 return s;
             }
         }
@@ -159,9 +161,9 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
 
     if (aborted(w)) return 0;
     if (legal == 0) best = p.incheck ? ply - MATE_SCORE : 0;
-    int flags = best <= alpha ? 1 : best >= beta ? 2 : 3;
+    const Bound bound = best <= alpha ? BOUND_UPPER : best >= beta ? BOUND_LOWER : BOUND_EXACT;
     if (!clock_sensitive(p))
-        tt_store(tt, p.key, depth, score_to_tt(best, ply), flags, flags == 1 ? 0 : pv[0]);
+        tt_store(tt, p.key, depth, score_to_tt(best, ply), bound, bound == BOUND_UPPER ? 0 : pv[0]);
     return best;
 }
 

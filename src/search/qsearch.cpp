@@ -40,7 +40,8 @@ int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int 
     if (auto e = tt_probe(tt, p.key)) {
         hash_move = e->move;
         if (zero_window && e->depth >= qdepth && !clock_sensitive(p) &&
-            (((e->flags & 2) && e->score >= beta) || ((e->flags & 1) && e->score <= alpha0)))
+            ((is_lower(e->bound) && e->score >= beta) ||
+             (is_upper(e->bound) && e->score <= alpha0)))
             return score_from_tt(e->score, ply);
     }
 

@@ -196,7 +196,7 @@ bool can_castle(const board::Position& p) {
     return false;
 }
 
-bool probe_wdl(const board::Position& p, int ply, int& score, int& flags) {
+bool probe_wdl(const board::Position& p, int ply, int& score, Bound& bound) {
     if (p.halfmove != 0 || can_castle(p)) return false;
     Boards b = boards_of(p);
     unsigned r = tb_probe_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
@@ -210,13 +210,13 @@ bool probe_wdl(const board::Position& p, int ply, int& score, int& flags) {
     int s = outcome_score(outcome);
     if (s > 0) {
         score = s - ply;
-        flags = 2;
+        bound = BOUND_LOWER;
     } else if (s < 0) {
         score = s + ply;
-        flags = 1;
+        bound = BOUND_UPPER;
     } else {
         score = 0;
-        flags = 3;
+        bound = BOUND_EXACT;
     }
     return true;
 }

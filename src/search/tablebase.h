@@ -6,15 +6,9 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/scores.h"
 
 namespace search {
-
-// Table scores: a win as TABLE_WIN less the plies to the probed node, a loss as
-// its negative, below the mate scores (beyond 31799) and above any evaluation.
-// Scores beyond TABLE_BOUND carry a distance and are stored in the table by ply
-// like mate scores.
-constexpr int TABLE_WIN = 30000;
-constexpr int TABLE_BOUND = 29000;
 
 struct TableSettings {
     int largest = 0;     // most men a table found covers; 0: no probing
@@ -51,11 +45,11 @@ inline bool table_node(const board::Position& p, int depth) {
 // Does p keep a castling right?  The tables hold no such position.
 bool can_castle(const board::Position& p);
 
-// The WDL outcome of p for its side to move as a score at ply, taken as a bound
-// with flags (1 upper, 2 lower, 3 exact, as in the transposition table): a win
-// is at least its score, a loss at most.  Only with a fifty-move clock of 0 and
-// no castling right; false when p is not in the tables.
-bool probe_wdl(const board::Position& p, int ply, int& score, int& flags);
+// The WDL outcome of p for its side to move as a score at ply (search/scores.h)
+// and its bound: a win is at least its score, a loss at most, a draw exact.
+// Only with a fifty-move clock of 0 and no castling right; false when p is not
+// in the tables.
+bool probe_wdl(const board::Position& p, int ply, int& score, Bound& bound);
 
 // The root moves that keep the best outcome the tables give the root.
 struct RootTableMoves {

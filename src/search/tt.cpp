@@ -10,7 +10,6 @@
 #endif
 
 #include "core/log.h"
-#include "search/tablebase.h"
 
 namespace search {
 
@@ -18,21 +17,18 @@ HashTable tt = {0, 0, 0, nullptr};
 
 namespace {
 
-// Scores beyond this carry a distance from the node: the mate scores and the
-// endgame tables' wins and losses.
-constexpr int DISTANCE_BOUND = TABLE_BOUND;
 constexpr int STORE_LIMIT = 32500; // converted scores beyond this are never stored
 constexpr size_t LARGE_PAGE = size_t(2) << 20;
 
-inline uint64_t pack_entry(int score, int move, int depth, int flags, int generation) {
+inline uint64_t pack_entry(int score, int move, int depth, Bound bound, int generation) {
     return uint64_t(uint16_t(score)) | uint64_t(uint16_t(move)) << 16 |
-           uint64_t(uint16_t(depth)) << 32 | uint64_t(uint8_t(flags)) << 48 |
+           uint64_t(uint16_t(depth)) << 32 | uint64_t(uint8_t(bound)) << 48 |
            uint64_t(uint8_t(generation)) << 56;
 }
 
 inline HashEntry unpack_entry(uint64_t d) {
     return {int16_t(uint16_t(d)), int16_t(uint16_t(d >> 16)), int16_t(uint16_t(d >> 32)),
-            int8_t(uint8_t(d >> 48)), uint8_t(d >> 56)};
+            Bound(int8_t(uint8_t(d >> 48))), uint8_t(d >> 56)};
 }
 
 // One slot read once: its key (0 for an empty slot) and its fields.
@@ -125,7 +121,7 @@ std::optional<HashEntry> tt_probe(const HashTable& t, uint64_t key) {
     return std::nullopt;
 }
 
-void tt_store(HashTable& t, uint64_t key, int depth, int score, int flags, int move) {
+void tt_store(HashTable& t, uint64_t key, int depth, int score, Bound bound, int move) {
     if (!t.data) return;
     if (score < -STORE_LIMIT || score > STORE_LIMIT) return;
     HashSlot* b = tt_bucket(t, key);
@@ -138,7 +134,7 @@ void tt_store(HashTable& t, uint64_t key, int depth, int score, int flags, int m
         if (v.key == 0 || v.key == key) {
             // A store without a move keeps the move the entry had.
             int kept = move ? move : e.move;
-            write(b[i], key, pack_entry(score, kept, depth, flags, g));
+            write(b[i], key, pack_entry(score, kept, depth, bound, g));
             return;
         }
         if (i == 0) continue;
@@ -150,7 +146,7 @@ void tt_store(HashTable& t, uint64_t key, int depth, int score, int flags, int m
             victim_entry = e;
         }
     }
-    write(b[victim], key, pack_entry(score, move, depth, flags, g));
+    write(b[victim], key, pack_entry(score, move, depth, bound, g));
 }
 
 int tt_hashfull(const HashTable& t) {
@@ -176,15 +172,17 @@ HashEntry tt_entry_at(const HashTable& t, size_t slot) {
     return unpack_entry(view(t.data[slot]).data);
 }
 
+// Decided scores carry a distance from the node: the mate scores and the
+// endgame tables' wins and losses.
 int score_to_tt(int score, int ply) {
-    if (score > DISTANCE_BOUND) return score + ply;
-    if (score < -DISTANCE_BOUND) return score - ply;
+    if (score > DECIDED_SCORE) return score + ply;
+    if (score < -DECIDED_SCORE) return score - ply;
     return score;
 }
 
 int score_from_tt(int score, int ply) {
-    if (score > DISTANCE_BOUND) return score - ply;
-    if (score < -DISTANCE_BOUND) return score + ply;
+    if (score > DECIDED_SCORE) return score - ply;
+    if (score < -DECIDED_SCORE) return score + ply;
     return score;
 }
 

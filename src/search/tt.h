@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "search/scores.h"
+
 namespace search {
 
 // An entry as the search reads it.
@@ -13,7 +15,7 @@ struct HashEntry {
     int16_t score;
     int16_t move;
     int16_t depth;
-    int8_t flags; // 1 upper bound, 2 lower bound, 3 exact
+    Bound bound;
     uint8_t generation;
 };
 
@@ -59,7 +61,7 @@ inline HashSlot* tt_bucket(const HashTable& t, uint64_t key) {
 inline void tt_prefetch(const HashTable& t, uint64_t key) {
     __builtin_prefetch(tt_bucket(t, key), 0, 0);
 }
-void tt_store(HashTable& t, uint64_t key, int depth, int score, int flags, int move);
+void tt_store(HashTable& t, uint64_t key, int depth, int score, Bound bound, int move);
 // Per mille of the first 1,000 entries written in the current search.
 int tt_hashfull(const HashTable& t);
 int score_to_tt(int score, int ply);

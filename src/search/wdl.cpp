@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "search/tablebase.h"
+#include "search/scores.h"
 
 namespace search {
 
@@ -52,9 +52,9 @@ Wdl wdl_of_score(const WdlModel& model, int score, int material) {
 
 Wdl wdl_of_report(int score, int material, bool table_outcome) {
     // Mates and table results found below the root carry a distance, and only
-    // they pass the table bound.
-    if (score > TABLE_BOUND) return {1000, 0, 0};
-    if (score < -TABLE_BOUND) return {0, 0, 1000};
+    // they pass the decided bound.
+    if (score > DECIDED_SCORE) return {1000, 0, 0};
+    if (score < -DECIDED_SCORE) return {0, 0, 1000};
     if (table_outcome) {
         if (score > 0) return {1000, 0, 0};
         if (score < 0) return {0, 0, 1000};

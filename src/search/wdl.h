@@ -71,7 +71,7 @@ struct Wdl {
 Wdl wdl_of_score(const WdlModel& model, int score, int material);
 
 // What an info line shows for a score of the root: a mate, or a table win or
-// loss found below the root (a score beyond the table bound), is certain; a
+// loss found below the root (a decided score), is certain; a
 // score that is the endgame tables' outcome of the root itself (a table win,
 // draw or loss) is certain as well; any other score goes through the model.
 Wdl wdl_of_report(int score, int material, bool table_outcome);

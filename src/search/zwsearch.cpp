@@ -39,7 +39,8 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
     if (!excluded) {
         if (auto e = tt_probe(tt, p.key)) {
             if (depth <= e->depth) {
-                if ((((e->flags & 2) && e->score >= beta) || ((e->flags & 1) && e->score < beta)) &&
+                if (((is_lower(e->bound) && e->score >= beta) ||
+                     (is_upper(e->bound) && e->score < beta)) &&
                     !clock_sensitive(p))
                     return score_from_tt(e->score, ply);
             } else {
@@ -48,11 +49,13 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
         }
     }
     if (tables.largest && !excluded && table_node(p, depth)) {
-        int s, flags;
-        if (probe_wdl(p, ply, s, flags)) {
+        int s;
+        Bound bound;
+        if (probe_wdl(p, ply, s, bound)) {
             w.tbhits++;
-            if (flags == 3 || (flags == 2 && s >= beta) || (flags == 1 && s < beta)) {
-                tt_store(tt, p.key, depth, score_to_tt(s, ply), flags, 0);
+            if (bound == BOUND_EXACT || (bound == BOUND_LOWER && s >= beta) ||
+                (bound == BOUND_UPPER && s < beta)) {
+                tt_store(tt, p.key, depth, score_to_tt(s, ply), bound, 0);
                 return s;
             }
         }

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "search/tablebase.h"
+#include "search/scores.h"
 
 namespace tune {
 
@@ -35,7 +35,7 @@ std::vector<Group> gather(const WdlPoint* points, size_t n) {
     std::vector<WdlPoint> sorted;
     sorted.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        if (std::abs(points[i].score) <= search::TABLE_BOUND) sorted.push_back(points[i]);
+        if (std::abs(points[i].score) <= search::DECIDED_SCORE) sorted.push_back(points[i]);
     std::sort(sorted.begin(), sorted.end(), [](const WdlPoint& a, const WdlPoint& b) {
         return a.score != b.score ? a.score < b.score : a.material < b.material;
     });

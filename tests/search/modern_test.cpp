@@ -126,7 +126,8 @@ TEST_F(ModernTest, TableCutoffsOnlyWhereSoundAndMatesKeepTheirDistance) {
     // A mate five plies below the node, stored from a node at ply 4.
     const int mate_below = search::MATE_SCORE - 5;
     search::tt_clear(search::tt);
-    search::tt_store(search::tt, p.key, deep, search::score_to_tt(mate_below - 4, 4), 2, 0);
+    search::tt_store(search::tt, p.key, deep, search::score_to_tt(mate_below - 4, 4),
+                     search::BOUND_LOWER, 0);
     at_ply(6);
     EXPECT_EQ(node(p, 100, 101, 4, 6), mate_below - 6);
     EXPECT_EQ(worker().nodes, 0u);
@@ -141,7 +142,7 @@ TEST_F(ModernTest, TableCutoffsOnlyWhereSoundAndMatesKeepTheirDistance) {
     // Too shallow an entry does not decide (an upper bound: a lower one far
     // above beta would stand in for the static score and prune the node).
     search::tt_clear(search::tt);
-    search::tt_store(search::tt, p.key, 2, -500, 1, 0);
+    search::tt_store(search::tt, p.key, 2, -500, search::BOUND_UPPER, 0);
     node(p, 100, 101, 4, 6);
     EXPECT_GT(worker().nodes, 0u);
 }

@@ -77,7 +77,7 @@ TEST_F(NodeTest, FutileNodeStoresItsUpperBound) {
     int r = search::zw_search(worker(), p(), eval + 300, 7, 1, pv, 0);
     auto e = search::tt_probe(search::tt, p().key);
     ASSERT_TRUE(e.has_value());
-    EXPECT_EQ(e->flags, 1);
+    EXPECT_EQ(e->bound, search::BOUND_UPPER);
     EXPECT_EQ(e->score, r);
     EXPECT_EQ(e->depth, 7);
     EXPECT_EQ(e->move, 0);
@@ -101,18 +101,20 @@ TEST_F(NodeTest, MatedNodesScoreTheirDistance) {
     EXPECT_EQ(search::zw_search(worker(), p(), 0, 4, 3, pv, 0), 3 - 32000);
     auto e = search::tt_probe(search::tt, p().key);
     ASSERT_TRUE(e.has_value());
-    EXPECT_EQ(e->flags, 1);
+    EXPECT_EQ(e->bound, search::BOUND_UPPER);
     EXPECT_EQ(e->score, -32000); // node-relative: mated right here
 
     struct Window {
-        int alpha, beta, flags;
+        int alpha, beta;
+        search::Bound bound;
     };
-    for (Window w : {Window{-100, 100, 1}, Window{-32001, 32001, 3}}) {
+    for (Window w :
+         {Window{-100, 100, search::BOUND_UPPER}, Window{-32001, 32001, search::BOUND_EXACT}}) {
         search::tt_clear(search::tt);
         EXPECT_EQ(search::pvs_search(worker(), p(), w.alpha, w.beta, 4, 2, pv), 2 - 32000);
         e = search::tt_probe(search::tt, p().key);
         ASSERT_TRUE(e.has_value());
-        EXPECT_EQ(e->flags, w.flags);
+        EXPECT_EQ(e->bound, w.bound);
         EXPECT_EQ(e->score, -32000);
     }
 }
@@ -169,7 +171,7 @@ TEST_F(NodeTest, QuiescenceStoresZeroWindowBoundsOnly) {
     EXPECT_GE(r, eval + 100);
     auto e = search::tt_probe(search::tt, p().key);
     ASSERT_TRUE(e.has_value());
-    EXPECT_EQ(e->flags, 2);
+    EXPECT_EQ(e->bound, search::BOUND_LOWER);
     EXPECT_EQ(e->depth, 0);
     char text[8];
     board::move_to_text(e->move, text);
@@ -179,7 +181,7 @@ TEST_F(NodeTest, QuiescenceStoresZeroWindowBoundsOnly) {
     search::qsearch(worker(), p(), eval + 4999, eval + 5000, -2, 1, pv);
     e = search::tt_probe(search::tt, p().key);
     ASSERT_TRUE(e.has_value());
-    EXPECT_EQ(e->flags, 1);
+    EXPECT_EQ(e->bound, search::BOUND_UPPER);
     EXPECT_EQ(e->depth, -2);
     EXPECT_EQ(e->move, 0);
 
@@ -229,7 +231,7 @@ TEST_F(NodeTest, QuietChecksOnlyAtTheFirstQuiescencePly) {
 
 TEST_F(NodeTest, PrincipalVariationNodeIgnoresTableCutoffs) {
     load("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1");
-    search::tt_store(search::tt, p().key, 40, 777, 3, 0);
+    search::tt_store(search::tt, p().key, 40, 777, search::BOUND_EXACT, 0);
     uint32_t before = worker().poll_counter;
     int r = search::pvs_search(worker(), p(), -32001, 32001, 4, 1, pv);
     EXPECT_NE(r, 777);

@@ -71,7 +71,7 @@ TEST_F(RulesTest, ClockNearTheLimitKeepsScoresOutOfTheTable) {
     EXPECT_TRUE(search::clock_sensitive(g.root()));
     search::store_bound(g.root(), 24, 500, 400, 1, 0);
     EXPECT_FALSE(search::tt_probe(search::tt, g.root().key).has_value());
-    search::tt_store(search::tt, g.root().key, 40, 700, 2, 0);
+    search::tt_store(search::tt, g.root().key, 40, 700, search::BOUND_LOWER, 0);
     board::Move pv[64];
     int beta = 600;
     EXPECT_LT(search::zw_search(worker(), g.root(), beta, 4, 1, pv, 0), 700)

@@ -150,26 +150,29 @@ TEST_F(TablebaseTest, WdlIsABoundBelowMateScores) {
         const char* fen;
         bool rule50;
         bool found;
-        int score, flags; // at ply 5
+        int score; // at ply 5
+        search::Bound bound;
     };
     const Case cases[] = {
-        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", true, true, search::TABLE_WIN - 5, 2},
-        {"8/8/3k4/8/8/8/8/KR6 b - - 0 1", true, true, -search::TABLE_WIN + 5, 1},
-        {"8/8/8/8/8/2k5/1R6/7K b - - 0 1", true, true, 0, 3},
-        {"8/8/8/1Pp4K/8/8/8/3k4 w - c6 0 1", true, true, search::TABLE_WIN - 5, 2},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", true, true, search::TABLE_WIN - 5, search::BOUND_LOWER},
+        {"8/8/3k4/8/8/8/8/KR6 b - - 0 1", true, true, -search::TABLE_WIN + 5, search::BOUND_UPPER},
+        {"8/8/8/8/8/2k5/1R6/7K b - - 0 1", true, true, 0, search::BOUND_EXACT},
+        {"8/8/8/1Pp4K/8/8/8/3k4 w - c6 0 1", true, true, search::TABLE_WIN - 5,
+         search::BOUND_LOWER},
         // Only a fifty-move clock of 0 is probed; no castling right either.
-        {"4k3/8/8/8/8/8/4P3/4K3 w - - 3 1", true, false, 0, 0},
-        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", true, false, 0, 0},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 3 1", true, false, 0, search::BOUND_NONE},
+        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", true, false, 0, search::BOUND_NONE},
     };
     for (const Case& c : cases) {
         search::tables.rule50 = c.rule50;
         Game g;
         ASSERT_TRUE(set_up(g, c.fen));
-        int score = 0, flags = 0;
-        EXPECT_EQ(search::probe_wdl(g.root(), 5, score, flags), c.found) << c.fen;
+        int score = 0;
+        search::Bound bound = search::BOUND_NONE;
+        EXPECT_EQ(search::probe_wdl(g.root(), 5, score, bound), c.found) << c.fen;
         if (!c.found) continue;
         EXPECT_EQ(score, c.score) << c.fen;
-        EXPECT_EQ(flags, c.flags) << c.fen;
+        EXPECT_EQ(bound, c.bound) << c.fen;
         EXPECT_LT(std::abs(score), search::MATE_FOUND) << c.fen;
     }
 }

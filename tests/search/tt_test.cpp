@@ -2,7 +2,7 @@
 // move kept by stores without one, and the mate-distance conversion.
 #include <cstdio>
 
-#include "search/tablebase.h"
+#include "search/scores.h"
 #include "search/tt.h"
 #include "search_fixture.h"
 
@@ -50,7 +50,7 @@ TEST(TableSize, ZeroMegabytesLeavesTheTableOff) {
     EXPECT_EQ(t.data, nullptr);
     // Every operation on a table that is off is harmless.
     search::tt_clear(t);
-    search::tt_store(t, 0x1234, 4, 10, 3, 77);
+    search::tt_store(t, 0x1234, 4, 10, search::BOUND_EXACT, 77);
     EXPECT_FALSE(search::tt_probe(t, 0x1234).has_value());
     // A size whose bucket count the table cannot hold is refused the same way.
     EXPECT_FALSE(search::tt_alloc(t, 2147483647));
@@ -70,14 +70,15 @@ class BucketTest : public ::testing::Test {
     static uint64_t key(int i) { return (uint64_t(1000 + i) << 32) | 5; }
     HashEntry slot(int i) const { return search::tt_entry_at(t, 5 * 4 + i); }
     void fill(const int depths[4]) {
-        for (int i = 0; i < 4; i++) search::tt_store(t, key(i), depths[i], 10 * i, 2, 100 + i);
+        for (int i = 0; i < 4; i++)
+            search::tt_store(t, key(i), depths[i], 10 * i, search::BOUND_LOWER, 100 + i);
     }
 };
 
 TEST_F(BucketTest, FullBucketOfTheCurrentSearchLosesItsShallowestEntry) {
     const int depths[4] = {6, 8, 3, 5};
     fill(depths);
-    search::tt_store(t, key(9), 7, 1, 1, 0);
+    search::tt_store(t, key(9), 7, 1, search::BOUND_UPPER, 0);
     EXPECT_FALSE(search::tt_probe(t, key(2)).has_value());
     ASSERT_EQ(search::tt_slot_of(t, key(9)), 2);
     // A victim is overwritten whole, its move included.
@@ -89,55 +90,55 @@ TEST_F(BucketTest, FullBucketOfTheCurrentSearchLosesItsShallowestEntry) {
 TEST_F(BucketTest, EqualDepthsReplaceTheFirstEntry) {
     const int depths[4] = {4, 4, 4, 4};
     fill(depths);
-    search::tt_store(t, key(9), 4, 1, 1, 55);
+    search::tt_store(t, key(9), 4, 1, search::BOUND_UPPER, 55);
     EXPECT_EQ(search::tt_slot_of(t, key(9)), 0);
     EXPECT_FALSE(search::tt_probe(t, key(0)).has_value());
 }
 
 TEST_F(BucketTest, AnEntryOfAnEarlierSearchGoesFirstEvenWhenDeepest) {
-    search::tt_store(t, key(0), 2, 0, 2, 100);
-    search::tt_store(t, key(1), 30, 0, 2, 101);
+    search::tt_store(t, key(0), 2, 0, search::BOUND_LOWER, 100);
+    search::tt_store(t, key(1), 30, 0, search::BOUND_LOWER, 101);
     search::tt_new_search(t);
-    search::tt_store(t, key(2), 2, 0, 2, 102);
-    search::tt_store(t, key(3), 2, 0, 2, 103);
-    search::tt_store(t, key(0), 2, 0, 2, 100); // refreshed: current again
-    search::tt_store(t, key(9), 2, 0, 2, 109);
+    search::tt_store(t, key(2), 2, 0, search::BOUND_LOWER, 102);
+    search::tt_store(t, key(3), 2, 0, search::BOUND_LOWER, 103);
+    search::tt_store(t, key(0), 2, 0, search::BOUND_LOWER, 100); // refreshed: current again
+    search::tt_store(t, key(9), 2, 0, search::BOUND_LOWER, 109);
     EXPECT_FALSE(search::tt_probe(t, key(1)).has_value());
     EXPECT_EQ(search::tt_slot_of(t, key(9)), 1);
 }
 
 TEST_F(BucketTest, StoreWithoutMoveKeepsTheStoredMove) {
-    search::tt_store(t, key(0), 6, 40, 2, 0x1234);
-    search::tt_store(t, key(0), 8, -20, 1, 0);
+    search::tt_store(t, key(0), 6, 40, search::BOUND_LOWER, 0x1234);
+    search::tt_store(t, key(0), 8, -20, search::BOUND_UPPER, 0);
     auto e = search::tt_probe(t, key(0));
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->move, 0x1234);
     EXPECT_EQ(e->depth, 8);
     EXPECT_EQ(e->score, -20);
-    EXPECT_EQ(e->flags, 1);
+    EXPECT_EQ(e->bound, search::BOUND_UPPER);
 }
 
 TEST_F(BucketTest, ProbeNeedsAllSixtyFourKeyBits) {
-    search::tt_store(t, key(0), 6, 40, 3, 0x0155);
+    search::tt_store(t, key(0), 6, 40, search::BOUND_EXACT, 0x0155);
     EXPECT_FALSE(search::tt_probe(t, key(0) ^ (uint64_t(1) << 63)).has_value());
     EXPECT_FALSE(search::tt_probe(t, key(0) ^ (uint64_t(1) << 20)).has_value());
 }
 
 TEST_F(BucketTest, ScoresBeyondTheStoreLimitAreNotStored) {
-    search::tt_store(t, key(0), 4, 32501, 2, 7);
-    search::tt_store(t, key(1), 4, -32501, 1, 0);
-    search::tt_store(t, key(2), 4, 32500, 2, 7);
+    search::tt_store(t, key(0), 4, 32501, search::BOUND_LOWER, 7);
+    search::tt_store(t, key(1), 4, -32501, search::BOUND_UPPER, 0);
+    search::tt_store(t, key(2), 4, 32500, search::BOUND_LOWER, 7);
     EXPECT_FALSE(search::tt_probe(t, key(0)).has_value());
     EXPECT_FALSE(search::tt_probe(t, key(1)).has_value());
     EXPECT_TRUE(search::tt_probe(t, key(2)).has_value());
     // A mate distance pushed past the limit by the conversion (beyond 500 plies).
-    search::tt_store(t, key(3), 4, search::score_to_tt(31990, 600), 2, 7);
+    search::tt_store(t, key(3), 4, search::score_to_tt(31990, 600), search::BOUND_LOWER, 7);
     EXPECT_FALSE(search::tt_probe(t, key(3)).has_value());
 }
 
 TEST_F(BucketTest, ClearEmptiesAndResetsTheGeneration) {
     search::tt_new_search(t);
-    search::tt_store(t, key(0), 4, 1, 2, 7);
+    search::tt_store(t, key(0), 4, 1, search::BOUND_LOWER, 7);
     search::tt_clear(t);
     EXPECT_EQ(t.generation, 0);
     EXPECT_FALSE(search::tt_probe(t, key(0)).has_value());
@@ -162,8 +163,8 @@ TEST(MateConversion, NodeRelativeAndBack) {
         // scores at or below their band are left alone.
         {search::TABLE_WIN - 4, 3, search::TABLE_WIN - 1},
         {-search::TABLE_WIN + 4, 3, -search::TABLE_WIN + 1},
-        {search::TABLE_BOUND, 5, search::TABLE_BOUND},
-        {search::TABLE_BOUND + 1, 5, search::TABLE_BOUND + 6},
+        {search::DECIDED_SCORE, 5, search::DECIDED_SCORE},
+        {search::DECIDED_SCORE + 1, 5, search::DECIDED_SCORE + 6},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(search::score_to_tt(c.score, c.ply), c.to_tt) << c.score << " at " << c.ply;

@@ -87,8 +87,8 @@ TEST_F(WdlTest, MatesAndTableOutcomesAreCertain) {
         {-MATE_SCORE + 2, false, "0 0 1000"},  // mated in 1
         {TABLE_WIN - 3, false, "1000 0 0"},    // a table win found below the root
         {-TABLE_WIN + 12, false, "0 0 1000"},  // a table loss found below the root
-        {search::TABLE_BOUND + 1, false, "1000 0 0"},
-        {-search::TABLE_BOUND - 1, false, "0 0 1000"},
+        {search::DECIDED_SCORE + 1, false, "1000 0 0"},
+        {-search::DECIDED_SCORE - 1, false, "0 0 1000"},
         {TABLE_WIN, true, "1000 0 0"}, // the root's own table outcomes
         {0, true, "0 1000 0"},
         {-TABLE_WIN, true, "0 0 1000"},

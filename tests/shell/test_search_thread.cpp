@@ -141,7 +141,7 @@ TEST_F(SearchThread, NewWeightsEmptyTheCachesAndTheTable) {
     p.phase = eval::compute_phase(p);
     eval::EvalCaches& caches = shell::engine_worker().caches;
     const int before = eval::evaluate(p, caches);
-    search::tt_store(search::tt, p.key, 5, 77, 3, 0);
+    search::tt_store(search::tt, p.key, 5, 77, search::BOUND_EXACT, 0);
 
     const std::string path = write_personality("pval 3000 3000\n");
     ASSERT_FALSE(path.empty());
