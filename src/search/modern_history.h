@@ -72,7 +72,7 @@ inline void apply_gravity(int16_t& e, int bonus, int limit) {
 }
 
 inline int16_t& correction_entry(Histories& h, const board::Position& p) {
-    return h.pawn_correction.entry[p.ctm & 1][p.pkey & (CORRECTION_ENTRIES - 1)];
+    return h.pawn_correction.entry[board::side_to_move(p)][p.pkey & (CORRECTION_ENTRIES - 1)];
 }
 
 // A key of where the knights, bishops, rooks and queens of both sides stand:
@@ -94,7 +94,7 @@ struct CorrectionEntries {
 
 inline CorrectionEntries correction_entries(Histories& h, const board::Position& p,
                                             int16_t& dummy) {
-    const int side = p.ctm & 1;
+    const int side = board::side_to_move(p);
     CorrectionEntries e;
     e.entry[0] = &correction_entry(h, p);
     e.entry[1] = &h.piece_correction.entry[side][piece_placement_key(p) & (CORRECTION_ENTRIES - 1)];

@@ -9,6 +9,7 @@
 #include "gen/evasions.h"
 #include "gen/move_valid.h"
 #include "gen/see.h"
+#include "search/move_class.h"
 
 namespace search::modern {
 
@@ -50,15 +51,10 @@ int next_stage(int mode, int stage) {
     }
 }
 
-inline int victim_type(const Position& p, Move m) {
-    if (move_type(m) == MT_EP) return PAWN;
-    return piece_on(p, (p.ctm & 1) ^ 1, move_to(m));
-}
-
 int capture_score(const Picker& k, Move m) {
     const Position& p = *k.pos;
-    const int side = p.ctm & 1;
-    const int victim = victim_type(p, m);
+    const int side = side_to_move(p);
+    const int victim = captured_piece(p, m);
     const int mover = piece_on(p, side, move_from(m));
     int value = ORDER_VALUE[victim];
     if (move_type(m) == MT_PROMO_Q) value += ORDER_VALUE[QUEEN] - ORDER_VALUE[PAWN];
@@ -108,12 +104,6 @@ Move quiet_candidate(const Position& p, Move m, Move tt_move) {
 
 } // namespace
 
-bool is_noisy(const Position& p, Move m) {
-    const int type = move_type(m);
-    return type == MT_EP || type >= MT_PROMO_Q ||
-           (p.pieces[(p.ctm & 1) ^ 1][0] & bit(move_to(m))) != 0;
-}
-
 int quiet_score(const Histories& h, const ContinuationTable* cont1, const ContinuationTable* cont2,
                 int side, int piece, Move m) {
     const int slot = piece_slot(side, piece), to = move_to(m);
@@ -155,7 +145,7 @@ void picker_init(Picker& k, const Position& p, int mode, const Histories& h, Mov
 
 Move picker_next(Picker& k) {
     const Position& p = *k.pos;
-    const int side = p.ctm & 1;
+    const int side = side_to_move(p);
     for (;;) {
         switch (k.stage) {
         case ST_TT:

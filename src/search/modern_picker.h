@@ -41,9 +41,6 @@ struct Picker {
     board::Move under[UNDER_LIST];
 };
 
-// A capture, a promotion or an en-passant capture: the moves without quiet history.
-bool is_noisy(const board::Position& p, board::Move m);
-
 // Sets up the picker of a node.  killers and counter come from the search;
 // those that are not quiet pseudo-legal moves of p are dropped here.
 void picker_init(Picker& k, const board::Position& p, int mode, const Histories& h,

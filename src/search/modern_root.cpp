@@ -26,7 +26,7 @@ int search_root(Worker& w, Position& root, int depth, int alpha, int beta, Move*
     (ss + 1)->killers[0] = (ss + 1)->killers[1] = 0;
     (ss + 1)->excluded = 0;
 
-    const int us = root.ctm & 1;
+    const int us = board::side_to_move(root);
     const bool one_line = !w.limits || w.limits->multipv <= 1;
     const bool keep_lines = w.limits && lines_searched(*w.limits) > 1;
     const int alpha0 = alpha;

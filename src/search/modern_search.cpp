@@ -81,11 +81,6 @@ inline int static_score(Worker& w, const Position& p, int raw) {
     return w.modern_refined_eval ? corrected_eval(w.modern_history, p, raw) : raw;
 }
 
-inline int victim_of(const Position& p, Move m) {
-    if (board::move_type(m) == board::MT_EP) return board::PAWN;
-    return board::piece_on(p, (p.ctm & 1) ^ 1, board::move_to(m));
-}
-
 void update_quiet(Worker& w, const StackEntry* ss, int side, int piece, Move m, int bonus) {
     Histories& h = w.modern_history;
     const int to = board::move_to(m), slot = piece_slot(side, piece);
@@ -95,9 +90,9 @@ void update_quiet(Worker& w, const StackEntry* ss, int side, int piece, Move m, 
 }
 
 void update_capture(Worker& w, const Position& p, int piece, Move m, int bonus) {
-    const int side = p.ctm & 1;
+    const int side = board::side_to_move(p);
     apply_gravity(
-        w.modern_history.capture[piece_slot(side, piece)][board::move_to(m)][victim_of(p, m)],
+        w.modern_history.capture[piece_slot(side, piece)][board::move_to(m)][captured_piece(p, m)],
         bonus, CAPTURE_HISTORY_LIMIT);
 }
 
@@ -108,7 +103,7 @@ void update_capture(Worker& w, const Position& p, int piece, Move m, int bonus) 
 void record_cutoff(Worker& w, const Position& p, StackEntry* ss, Move best, int best_piece,
                    bool noisy, int depth, const Searched& quiets, const Searched& captures) {
     const int bonus = history_bonus(depth);
-    const int side = p.ctm & 1;
+    const int side = board::side_to_move(p);
     if (!noisy) {
         update_quiet(w, ss, side, best_piece, best, bonus);
         for (int i = 0; i < quiets.count; i++)
@@ -173,7 +168,7 @@ inline void enter_move(Worker& w, StackEntry* ss, int side, int piece, Move m) {
     if (entry.hit && entry.depth >= reduced * TT_DEPTH_UNIT && is_upper(entry.bound) &&
         entry.score < probcut_beta)
         return NO_EVAL;
-    const int us = p.ctm & 1;
+    const int us = board::side_to_move(p);
     const int needed = probcut_beta - ss->static_eval;
     Picker k;
     picker_init(k, p, PICK_QUIESCENCE, w.modern_history, entry.move, 0, 0, 0, (ss - 1)->cont,
@@ -260,7 +255,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     const bool is_improving = improving(ss);
 
     const StackEntry* prev = ss - 1;
-    const int us = p.ctm & 1;
+    const int us = board::side_to_move(p);
     // The table's bound is the better guess where it lies beyond the static
     // score on its own side.
     int eval = ss->static_eval;
@@ -480,7 +475,7 @@ int quiescence(Worker& w, Position& p, int alpha, int beta, int ply, Move* pv) {
     Picker k;
     picker_init(k, p, in_check ? PICK_EVASIONS : PICK_QUIESCENCE, w.modern_history, entry.move, 0,
                 0, 0, (ss - 1)->cont, (ss - 2)->cont);
-    const int us = p.ctm & 1;
+    const int us = board::side_to_move(p);
     int legal = 0;
     Move best_move = 0;
     Position c;
@@ -488,7 +483,8 @@ int quiescence(Worker& w, Position& p, int alpha, int beta, int ply, Move* pv) {
     const int stand_pat = best;
     for (Move m = picker_next(k); m; m = picker_next(k)) {
         if (!in_check && best > -DECIDED_SCORE && board::move_type(m) < board::MT_PROMO_Q) {
-            if (stand_pat + eval::piece_cp[victim_of(p, m)] + QS_DELTA_MARGIN <= alpha) continue;
+            if (stand_pat + eval::piece_cp[captured_piece(p, m)] + QS_DELTA_MARGIN <= alpha)
+                continue;
             if (board::move_type(m) != board::MT_EP && gen::see_loses(p, m)) continue;
         }
         if (!make_legal(w, p, c, m)) continue;

@@ -1,17 +1,21 @@
-// Rules every search node shares: scores, legality after a move, move classes,
-// the copy of a line and the recording of a cutoff for move ordering.
+// Rules every search node shares: legality after a move, the node polls, the
+// table's trust near the fifty-move limit, the copy of a line and the
+// recording of a cutoff for move ordering.
 #pragma once
 #include "board/attacks.h"
 #include "board/move.h"
 #include "board/position.h"
+#include "search/draws.h"
 #include "search/history.h"
 #include "search/limits.h"
+#include "search/move_class.h"
 #include "search/scores.h"
 #include "search/signals.h"
 #include "search/tt.h"
 #include "search/worker.h"
 
 namespace search {
+
 // Move types 5-7: the quiescence search outside check leaves them out.
 constexpr board::Move FIRST_UNDERPROMOTION = 0x5000;
 
@@ -20,13 +24,6 @@ constexpr int futility_margin[14] = {300, 300, 100, 112, 200, 212, 231,
                                      244, 262, 275, 325, 337, 362, 375};
 // Razoring margin by remaining depth (razoring is limited to depths below 8).
 constexpr int razor_margin[8] = {0, 0, 150, 300, 300, 375, 375, 375};
-
-// A capture, a queen promotion or an en-passant capture.
-inline bool is_tactical(const board::Position& p, board::Move m) {
-    int type = board::move_type(m);
-    return (p.pieces[(p.ctm & 1) ^ 1][0] & board::bit(board::move_to(m))) != 0 ||
-           type == board::MT_PROMO_Q || type == board::MT_EP;
-}
 
 inline bool on_seventh(int side, int square) {
     return board::rank_of(square) == (side == board::WHITE ? 6 : 1);
@@ -38,27 +35,11 @@ inline bool on_seventh(int side, int square) {
 inline bool make_legal(Worker& w, const board::Position& p, board::Position& c, board::Move m) {
     board::make_move(p, c, m);
     tt_prefetch(tt, c.key);
-    int us = p.ctm & 1;
+    int us = board::side_to_move(p);
     if (board::in_check(c, us)) return false;
     ++w.nodes;
     c.incheck = board::in_check(c, us ^ 1);
     return true;
-}
-
-// Walks back along prev, no further than c's fifty-move clock (no earlier
-// position can be the same), looking for c's key at odd steps.
-int is_repetition(const board::Position& c);
-bool has_legal_move(const board::Position& p);
-
-// The fifty-move rule: a position 100 plies after the last capture or pawn
-// move is a draw, unless its side to move is mated (c's check flag is set).
-constexpr int FIFTY_MOVE_PLIES = 100;
-inline bool is_fifty_draw(const board::Position& c) {
-    return c.halfmove >= FIFTY_MOVE_PLIES && (!c.incheck || has_legal_move(c));
-}
-// A child the game's rules score as a draw before any search.
-inline bool is_draw(const board::Position& c) {
-    return is_repetition(c) || is_fifty_draw(c);
 }
 
 // Near the fifty-move limit a node's score may be a draw that the clock
@@ -105,7 +86,7 @@ inline void record_cutoff(Worker& w, const board::Position& p, board::Move m, bo
     }
     if (tactical) return;
     if (ply < MAX_KILLER_PLY) note_killer(w.killers, ply, m);
-    note_history(w.history, p.ctm & 1, quiets, quiet_count, quiet_count - 1);
+    note_history(w.history, board::side_to_move(p), quiets, quiet_count, quiet_count - 1);
 }
 
 // The node polls: every node entry counts, and every 1,024th looks at the

@@ -70,7 +70,7 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
         gen::gen_init(p, g, gen::GEN_FULL, hash_move, killer1_at(w.killers, ply),
                       killer2_at(w.killers, ply), &w.history);
     const board::Move k1 = killer1_at(w.killers, ply), k2 = killer2_at(w.killers, ply);
-    const int us = p.ctm & 1;
+    const int us = board::side_to_move(p);
     const int them = us ^ 1;
 
     int best = -INFINITE_SCORE, legal = 0, reducible = 0, a = alpha;

@@ -16,16 +16,6 @@ namespace {
 constexpr int DELTA_MARGIN = 60;
 constexpr int QDEPTH_LIMIT = -25; // below it a side not in check only stands pat
 
-// The opponent's piece on the to-square, king first; none for a quiet move or
-// an en-passant capture (its to-square is empty).
-inline int victim_on(const board::Position& p, int them, int to) {
-    const board::Bitboard b = board::bit(to);
-    if (!(p.pieces[them][0] & b)) return board::NONE;
-    for (int t = board::KING; t >= board::PAWN; t--)
-        if (p.pieces[them][t] & b) return t;
-    return board::NONE;
-}
-
 } // namespace
 
 int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int ply,
@@ -69,7 +59,7 @@ int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int 
         legal = 1;
     }
 
-    const int them = (p.ctm & 1) ^ 1;
+    const int them = board::side_to_move(p) ^ 1;
     board::Position c;
     board::Move line[PV_LENGTH];
     for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
@@ -79,7 +69,9 @@ int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int 
         // A capture that cannot lift the score to alpha even with a margin is not
         // worth making; it still counts as a node.
         if (!p.incheck && board::move_type(m) <= board::MT_EP && !gen::gives_check(p, m)) {
-            int victim = victim_on(p, them, board::move_to(m));
+            // The piece on the to-square: none for an en-passant capture,
+            // whose to-square is empty.
+            int victim = board::piece_on(p, them, board::move_to(m));
             if (alpha > eval + DELTA_MARGIN + eval::piece_cp[victim]) {
                 ++w.nodes;
                 continue;

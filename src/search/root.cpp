@@ -54,7 +54,7 @@ void build_root_list(Worker& w, const board::Position& root) {
     for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
         if (!searched_move(w, m) || !keeps_table_outcome(w, m)) continue;
         board::make_move(root, child, m);
-        if (board::in_check(child, root.ctm & 1)) continue;
+        if (board::in_check(child, board::side_to_move(root))) continue;
         if (w.root_count < 256) w.root_list[w.root_count++] = RootMove{m, 0, {}};
     }
 }
@@ -112,7 +112,7 @@ int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta
     pv[0] = 0;
 
     const int plies = depth / 2;
-    const int us = root.ctm & 1;
+    const int us = board::side_to_move(root);
     if (plies == 1) build_root_list(w, root);
     const board::Bitboard passed = passed_squares(root);
     const bool collect = cand_out != nullptr && plies > 1;
@@ -250,17 +250,6 @@ board::Move first_legal_move(Worker& w, const board::Position& root) {
 
 namespace {
 
-// How often c's position has stood on the board, c included: its key at the
-// records behind it with the same side to move, back to the last capture or
-// pawn move.
-int occurrences(const board::Position& c) {
-    int count = 1;
-    const board::Position* r = c.prev;
-    for (int step = 0; r && step < c.halfmove; step++, r = r->prev)
-        if ((step & 1) && r->key == c.key) count++;
-    return count;
-}
-
 // The line as the front end is shown it: it ends with a move that brings a
 // position back for the third time, where the game would end.  The search
 // takes an earlier repetition for a draw, but a line put together from
@@ -274,7 +263,7 @@ void cut_at_threefold(const Worker& w, const board::Move* pv, board::Move* out) 
         board::make_move(*at, line[i], pv[i]);
         line[i].prev = at;
         at = &line[i];
-        if (occurrences(line[i++]) >= 3) break;
+        if (is_threefold(line[i++])) break;
     }
     out[i] = 0;
 }

@@ -11,7 +11,7 @@
 #include "board/attacks.h"
 #include "board/move.h"
 #include "gen/movelist.h"
-#include "search/noderules.h"
+#include "search/draws.h"
 
 namespace search {
 
@@ -236,7 +236,7 @@ bool probe_root(const board::Position& root, const board::Move* allowed, int all
     board::Position child;
     for (int i = 0; i < listed && n < 256; i++) {
         board::make_move(root, child, list[i]);
-        if (!board::in_check(child, root.ctm & 1)) legal[n++] = list[i];
+        if (!board::in_check(child, board::side_to_move(root))) legal[n++] = list[i];
     }
     if (n == 0) return false;
 

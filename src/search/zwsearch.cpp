@@ -62,7 +62,7 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
     }
 
     const int eval = eval::evaluate(p, w.caches);
-    const int us = p.ctm & 1;
+    const int us = board::side_to_move(p);
     const bool mate_bounds = beta > MATE_SHOWN || beta < -MATE_SHOWN;
     board::Position c;
     board::Move tmp[PV_LENGTH];

@@ -23,7 +23,10 @@
 #include "board/position.h"
 #include "core/clock.h"
 #include "gen/movelist.h"
+#include "search/draws.h"
 #include "search/driver.h"
+#include "search/move_class.h"
+#include "search/scores.h"
 #include "search/tt.h"
 #include "search/worker.h"
 #include "tools/commands.h"
@@ -50,8 +53,6 @@ constexpr int DRAW_SCORE = 10;
 constexpr int DRAW_PLIES = 8;
 constexpr int DRAW_FROM_PLY = 80;
 constexpr int MAX_GAME_PLIES = 400;
-// Scores beyond this are mate distances or table wins: no evaluation to learn.
-constexpr int DECIDED_SCORE = 29000;
 constexpr int LAST_ITERATION = 100;
 constexpr double NO_TIME_LIMIT = 1e9;
 constexpr int HASH_MB_PER_THREAD = 64;
@@ -198,24 +199,6 @@ bool no_mating_force(const board::Position& p) {
     return (bishops & light) == 0 || (bishops & ~light) == 0;
 }
 
-// The third occurrence of p's position (same side to move) since the last
-// capture or pawn move.
-bool threefold(const board::Position& p) {
-    int seen = 0;
-    const board::Position* r = p.prev;
-    for (int step = 1; r && step <= p.halfmove; ++step, r = r->prev)
-        if ((step & 1) == 0 && r->key == p.key && ++seen == 2) return true;
-    return false;
-}
-
-bool is_capture_or_promotion(const board::Position& p, board::Move m) {
-    const int type = board::move_type(m);
-    if (type == board::MT_EP || type >= board::MT_PROMO_Q) return true;
-    // A castling move of any setup is coded as the king taking its own rook:
-    // only an enemy piece on the target square makes a capture.
-    return (p.pieces[(p.ctm & 1) ^ 1][0] & board::bit(board::move_to(m))) != 0;
-}
-
 // The 32-byte record: occupancy, a nibble per occupied square (colour * 8 +
 // type, in square order), score, result, side to move, ply, flags.
 void pack_record(const board::Position& p, int score, int result, int ply, bool chess960,
@@ -329,7 +312,7 @@ GameResult play_game(const Args& a, long index, search::Worker& w, std::atomic<i
             result = {1, END_FIFTY, false};
             break;
         }
-        if (threefold(p)) {
+        if (search::is_threefold(p)) {
             result = {1, END_REPETITION, false};
             break;
         }
@@ -341,8 +324,9 @@ GameResult play_game(const Args& a, long index, search::Worker& w, std::atomic<i
 
         const Searched s = have_search ? first : search_position(w, stop, p, a.nodes);
         if (interrupted.load(std::memory_order_relaxed)) return {1, END_PLY_CAP, true};
-        if (s.depth > 0 && !p.incheck && s.score >= -DECIDED_SCORE && s.score <= DECIDED_SCORE &&
-            !is_capture_or_promotion(p, s.best))
+        // A decided score (a mate or a table result) has no evaluation to learn.
+        if (s.depth > 0 && !p.incheck && s.score >= -search::DECIDED_SCORE &&
+            s.score <= search::DECIDED_SCORE && !search::is_noisy(p, s.best))
             pending.push_back({p, s.score, ply});
 
         // Adjudication, on the scores of completed iterations only.
