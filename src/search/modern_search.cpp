@@ -14,7 +14,6 @@
 #include "gen/threats.h"
 #include "search/modern_picker.h"
 #include "search/noderules.h"
-#include "search/tablebase.h"
 #include "search/tt.h"
 
 namespace search::modern {
@@ -235,18 +234,8 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
         decides(entry, alpha, beta))
         return entry.score;
 
-    if (tables.largest && !excluded && table_node(p, depth * TT_DEPTH_UNIT)) {
-        int s;
-        Bound bound;
-        if (probe_wdl(p, ply, s, bound)) {
-            w.tbhits++;
-            if (bound == BOUND_EXACT || (bound == BOUND_LOWER && s >= beta) ||
-                (bound == BOUND_UPPER && s <= alpha)) {
-                tt_store(tt, p.key, depth * TT_DEPTH_UNIT, score_to_tt(s, ply), bound, 0);
-                return s;
-            }
-        }
-    }
+    if (int s; !excluded && table_cutoff(w, p, depth * TT_DEPTH_UNIT, ply, alpha, beta, s))
+        return s;
 
     ss->in_check = in_check;
     const int raw_eval = in_check ? NO_EVAL : eval::evaluate(p, w.caches);

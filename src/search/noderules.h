@@ -11,6 +11,7 @@
 #include "search/move_class.h"
 #include "search/scores.h"
 #include "search/signals.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 #include "search/worker.h"
 
@@ -51,6 +52,26 @@ inline bool make_legal(Worker& w, const board::Position& p, board::Position& c, 
 constexpr int FIFTY_TRUST_LIMIT = 90;
 inline bool clock_sensitive(const board::Position& p) {
     return p.halfmove >= FIFTY_TRUST_LIMIT;
+}
+
+// The endgame tables below the root: a node they cover (table_node, depth in
+// the table's half-plies) probes its WDL outcome, counted in tbhits; when
+// that bound decides the window (alpha, beta) it is stored with depth and is
+// the node's score.  False when the node goes on searching.
+inline bool table_cutoff(Worker& w, const board::Position& p, int depth, int ply, int alpha,
+                         int beta, int& score) {
+    if (!tables.largest || !table_node(p, depth)) return false;
+    int s;
+    Bound bound;
+    if (!probe_wdl(p, ply, s, bound)) return false;
+    w.tbhits++;
+    if (bound == BOUND_EXACT || (bound == BOUND_LOWER && s >= beta) ||
+        (bound == BOUND_UPPER && s <= alpha)) {
+        tt_store(tt, p.key, depth, score_to_tt(s, ply), bound, 0);
+        score = s;
+        return true;
+    }
+    return false;
 }
 
 using board::set_line;

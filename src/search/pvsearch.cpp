@@ -10,7 +10,6 @@
 #include "gen/threats.h"
 #include "search/noderules.h"
 #include "search/qsearch.h"
-#include "search/tablebase.h"
 #include "search/tt.h"
 #include "search/zwsearch.h"
 
@@ -39,18 +38,7 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
         hash_move = e->move;
         hash_score = e->score;
     }
-    if (tables.largest && table_node(p, depth)) {
-        int s;
-        Bound bound;
-        if (probe_wdl(p, ply, s, bound)) {
-            w.tbhits++;
-            if (bound == BOUND_EXACT || (bound == BOUND_LOWER && s >= beta) ||
-                (bound == BOUND_UPPER && s <= alpha)) {
-                tt_store(tt, p.key, depth, score_to_tt(s, ply), bound, 0);
-                return s;
-            }
-        }
-    }
+    if (int s; table_cutoff(w, p, depth, ply, alpha, beta, s)) return s;
     // The value itself is not needed here; the call fills the evaluation caches
     // for the children's decisions.
     eval::evaluate(p, w.caches);

@@ -10,7 +10,6 @@
 #include "gen/threats.h"
 #include "search/noderules.h"
 #include "search/qsearch.h"
-#include "search/tablebase.h"
 #include "search/tt.h"
 
 namespace search {
@@ -48,18 +47,7 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
             }
         }
     }
-    if (tables.largest && !excluded && table_node(p, depth)) {
-        int s;
-        Bound bound;
-        if (probe_wdl(p, ply, s, bound)) {
-            w.tbhits++;
-            if (bound == BOUND_EXACT || (bound == BOUND_LOWER && s >= beta) ||
-                (bound == BOUND_UPPER && s < beta)) {
-                tt_store(tt, p.key, depth, score_to_tt(s, ply), bound, 0);
-                return s;
-            }
-        }
-    }
+    if (int s; !excluded && table_cutoff(w, p, depth, ply, beta - 1, beta, s)) return s;
 
     const int eval = eval::evaluate(p, w.caches);
     const int us = board::side_to_move(p);
