@@ -8,9 +8,11 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "eval/params.h"
+#include "search/classic/ordering.h"
+#include "search/classic/root.h"
 #include "search/modern.h"
 #include "search/noderules.h"
-#include "search/root.h"
+#include "search/root_rules.h"
 #include "search/signals.h"
 #include "search/strength.h"
 #include "search/tablebase.h"
@@ -25,33 +27,6 @@ inline double clock_now() {
 }
 
 } // namespace
-
-int node_poll(Worker& w) {
-    w.published_nodes.store(w.nodes, std::memory_order_relaxed);
-    w.published_tbhits.store(w.tbhits, std::memory_order_relaxed);
-    // A helper answers to its main worker only: no clock, no front end.
-    if (w.stop != &signals.stop) {
-        if (w.shared_node_limit && published_total_nodes(*w.counted_with) >= w.shared_node_limit)
-            w.stop->store(1, std::memory_order_relaxed);
-        return aborted(w) ? 1 : 0;
-    }
-    if (w.helper_count && w.node_limit && total_nodes(w) >= w.node_limit) {
-        request_stop();
-        return 1;
-    }
-    // The end of input is taken at every 65,536th node entry only, so that a
-    // short search sent with its input still finishes.
-    if ((w.poll_counter & 0xFFFF) == 0 && end_requested()) {
-        signals.pondering.store(0, std::memory_order_relaxed);
-        request_stop();
-    }
-    if (stop_requested() && !pondering()) return 1;
-    if (!pondering() && clock_now() >= w.hard_limit) {
-        request_stop();
-        return 1;
-    }
-    return 0;
-}
 
 void score_text(int score, char* out) {
     // out holds at least 16 bytes: "mate -16000" is the longest text.
@@ -69,17 +44,17 @@ void begin_search(Worker& w, board::Position& root) {
     w.tbhits = 0;
     w.published_tbhits.store(0, std::memory_order_relaxed);
     w.seldepth = 0;
-    clear_killers(w.killers);
+    classic::clear_killers(w.killers);
     root.psq = eval::compute_psq(root);
     root.phase = eval::compute_phase(root);
     // The table belongs to the main worker's search: a helper neither empties
     // it nor starts a new generation.
     if (w.stop != &signals.stop) {
-        if (w.first_search) clear_history(w.history);
+        if (w.first_search) classic::clear_history(w.history);
         w.first_search = 0;
         return;
     }
-    if (w.first_search) clear_history(w.history);
+    if (w.first_search) classic::clear_history(w.history);
     if (tt.data) {
         if (w.first_search) {
             tt_clear(tt);
@@ -144,18 +119,19 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     }
 
     for (int it = 1, depth = 3; !at_once; it++, depth += 2) {
-        int score = candidates
-                        ? candidate_root_search(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE,
-                                                out.candidates, limits.candidate_margin)
-                    : modern ? modern::iteration(w, root, it, out.score, pv)
-                             : root_search(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv);
+        int score =
+            candidates
+                ? classic::candidate_root_search(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE,
+                                                 out.candidates, limits.candidate_margin)
+            : modern ? modern::iteration(w, root, it, out.score, pv)
+                     : classic::root_search(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv);
         if (pv[0] != w.easy_move) w.easy_move = 0;
         if (aborted(w)) break;
         if (lines_wanted > 1 && !candidates) {
             // The first line is the iteration's best move; the others follow it.
             board::copy_line(w.root_list[0].pv, pv);
             int lines = modern ? modern::search_root_lines(w, root, it, lines_wanted)
-                               : root_search_lines(w, root, depth, lines_wanted);
+                               : classic::root_search_lines(w, root, depth, lines_wanted);
             if (aborted(w)) break;
             score = w.root_list[0].score;
             board::copy_line(pv, w.root_list[0].pv);

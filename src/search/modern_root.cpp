@@ -6,7 +6,7 @@
 #include "eval/evaluate.h"
 #include "search/modern_picker.h"
 #include "search/noderules.h"
-#include "search/root.h"
+#include "search/root_rules.h"
 
 namespace search::modern {
 

@@ -24,10 +24,4 @@ inline int captured_piece(const board::Position& p, board::Move m) {
     return board::piece_on(p, board::side_to_move(p) ^ 1, board::move_to(m));
 }
 
-// The classic search's tactical moves: the noisy ones but a quiet
-// under-promotion, which it orders and searches as a quiet move.
-inline bool is_tactical(const board::Position& p, board::Move m) {
-    return is_noisy(p, m) && !(board::move_type(m) > board::MT_PROMO_Q && !is_capture(p, m));
-}
-
 } // namespace search

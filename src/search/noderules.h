@@ -1,12 +1,11 @@
-// Rules every search node shares: legality after a move, the node polls, the
-// table's trust near the fifty-move limit, the copy of a line and the
-// recording of a cutoff for move ordering.
+// Rules every node of either search shares: legality after a move and the
+// node count, the node polls, the table's trust near the fifty-move limit,
+// the endgame tables' cutoff, the copy of a line and when a mate is settled.
 #pragma once
 #include "board/attacks.h"
 #include "board/move.h"
 #include "board/position.h"
 #include "search/draws.h"
-#include "search/history.h"
 #include "search/limits.h"
 #include "search/move_class.h"
 #include "search/scores.h"
@@ -16,19 +15,6 @@
 #include "search/worker.h"
 
 namespace search {
-
-// Move types 5-7: the quiescence search outside check leaves them out.
-constexpr board::Move FIRST_UNDERPROMOTION = 0x5000;
-
-// Futility margin by remaining depth; depths 0 and 1 never reach the pruning code.
-constexpr int futility_margin[14] = {300, 300, 100, 112, 200, 212, 231,
-                                     244, 262, 275, 325, 337, 362, 375};
-// Razoring margin by remaining depth (razoring is limited to depths below 8).
-constexpr int razor_margin[8] = {0, 0, 150, 300, 300, 375, 375, 375};
-
-inline bool on_seventh(int side, int square) {
-    return board::rank_of(square) == (side == board::WHITE ? 6 : 1);
-}
 
 // Makes m into c and keeps it only when the mover's king is safe; a kept move
 // is a node of the worker's count, a rejected one is not.  Sets the child's
@@ -85,31 +71,6 @@ inline bool mate_settled(int score, int iteration) {
     return false;
 }
 
-// Stores the result of a zero-window node: a lower bound with its refuting move
-// when it failed high, else an upper bound without a move.
-inline void store_bound(const board::Position& p, int depth, int best, int beta, int ply,
-                        board::Move refutation) {
-    if (clock_sensitive(p)) return;
-    if (best >= beta)
-        tt_store(tt, p.key, depth, score_to_tt(best, ply), BOUND_LOWER, refutation);
-    else
-        tt_store(tt, p.key, depth, score_to_tt(best, ply), BOUND_UPPER, 0);
-}
-
-// Move-ordering memory of a cutoff by m at a node: an evasion killer in check,
-// nothing for a tactical move, a killer and the history counts for a quiet move
-// (the last entry of the node's quiet list).
-inline void record_cutoff(Worker& w, const board::Position& p, board::Move m, bool tactical,
-                          int ply, const QuietEntry* quiets, int quiet_count) {
-    if (p.incheck) {
-        if (!tactical && ply < MAX_KILLER_PLY) note_evasion_killer(w.killers, ply, m);
-        return;
-    }
-    if (tactical) return;
-    if (ply < MAX_KILLER_PLY) note_killer(w.killers, ply, m);
-    note_history(w.history, board::side_to_move(p), quiets, quiet_count, quiet_count - 1);
-}
-
 // The node polls: every node entry counts, and every 1,024th looks at the
 // signals and the clock (node_poll), well within a millisecond of thinking.
 // Returns 1 when the node must return 0.
@@ -130,9 +91,5 @@ inline int node_entry(Worker& w) {
 inline bool aborted(const Worker& w) {
     return w.stop->load(std::memory_order_relaxed) != 0;
 }
-
-// The passed-square set of the side to move (squares of the opponent's half with
-// no enemy pawn ahead on the same or a neighbouring file).
-board::Bitboard passed_squares(const board::Position& p);
 
 } // namespace search

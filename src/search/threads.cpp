@@ -3,10 +3,10 @@
 #include <thread>
 
 #include "core/clock.h"
+#include "search/classic/root.h"
 #include "search/driver.h"
 #include "search/modern.h"
 #include "search/noderules.h"
-#include "search/root.h"
 #include "search/signals.h"
 
 namespace search {
@@ -49,7 +49,8 @@ void helper_search(Worker* w, const Worker* main, const board::Position* given_r
     for (int it = 1; it <= LAST_ITERATION && !aborted(*w);
          it = it == 1 ? 2 + (index & 1) : it + step) {
         score = modern ? modern::iteration(*w, root, it, score, pv)
-                       : root_search(*w, root, 2 * it + 1, -INFINITE_SCORE, INFINITE_SCORE, pv);
+                       : classic::root_search(*w, root, 2 * it + 1, -INFINITE_SCORE, INFINITE_SCORE,
+                                              pv);
         if (aborted(*w)) break;
         // A mate as deep as it is long will not change: nothing is left to fill.
         if (mate_settled(score, it)) break;

@@ -10,7 +10,7 @@
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "gen/history.h"
-#include "search/history.h"
+#include "search/classic/ordering.h"
 #include "search/limits.h"
 #include "search/modern_history.h"
 
@@ -51,7 +51,7 @@ struct Worker {
     std::atomic<uint64_t> published_tbhits;
 
     // Move ordering.
-    Killers killers;
+    classic::Killers killers;
     gen::QuietHistory history;
     int first_search; // the next search starts with a fresh history and table
 

@@ -9,8 +9,8 @@
 #include "core/clock.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"
+#include "search/classic/qsearch.h"
 #include "search/noderules.h"
-#include "search/qsearch.h"
 #include "search/tt.h"
 
 namespace tune {
@@ -70,7 +70,8 @@ int white_score(search::Worker& w, const board::Position& pos) {
     p.psq = eval::compute_psq(p);
     p.phase = eval::compute_phase(p);
     board::Move pv[search::PV_LENGTH];
-    int score = search::qsearch(w, p, -search::INFINITE_SCORE, search::INFINITE_SCORE, 0, 0, pv);
+    int score =
+        search::classic::qsearch(w, p, -search::INFINITE_SCORE, search::INFINITE_SCORE, 0, 0, pv);
     return (p.ctm & 1) ? -score : score;
 }
 

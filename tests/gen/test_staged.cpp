@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "gen/helpers.h"
+#include "gen/history.h"
 #include "gen/movelist.h"
 #include "gen/staged.h"
-#include "search/history.h"
 
 namespace {
 

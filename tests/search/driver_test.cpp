@@ -6,7 +6,7 @@
 #include "board/attacks.h"
 #include "gen/movetext.h"
 #include "search/noderules.h"
-#include "search/root.h"
+#include "search/root_rules.h"
 #include "search_fixture.h"
 
 namespace {

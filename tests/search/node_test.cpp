@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "eval/evaluate.h"
-#include "search/pvsearch.h"
-#include "search/qsearch.h"
-#include "search/zwsearch.h"
+#include "search/classic/pvsearch.h"
+#include "search/classic/qsearch.h"
+#include "search/classic/zwsearch.h"
 #include "search_fixture.h"
 
 namespace {
@@ -56,7 +56,7 @@ TEST_F(NodeTest, ZeroWindowPruningAtSingleNodes) {
         load(QUIET_ROOK);
         int beta = eval + c.beta_offset;
         uint32_t before = worker().poll_counter;
-        int r = search::zw_search(worker(), p(), beta, c.depth, 1, pv, 0);
+        int r = search::classic::zw_search(worker(), p(), beta, c.depth, 1, pv, 0);
         uint32_t children = worker().poll_counter - before - 1;
         if (c.children >= 0) {
             EXPECT_EQ(children, uint32_t(c.children)) << c.what;
@@ -74,7 +74,7 @@ TEST_F(NodeTest, ZeroWindowPruningAtSingleNodes) {
 
 TEST_F(NodeTest, FutileNodeStoresItsUpperBound) {
     load(QUIET_ROOK);
-    int r = search::zw_search(worker(), p(), eval + 300, 7, 1, pv, 0);
+    int r = search::classic::zw_search(worker(), p(), eval + 300, 7, 1, pv, 0);
     auto e = search::tt_probe(search::tt, p().key);
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->bound, search::BOUND_UPPER);
@@ -87,7 +87,7 @@ TEST_F(NodeTest, MateBoundsSwitchOffTheNullMove) {
     load(QUIET_ROOK);
     const int beta = -31850;
     uint32_t before = worker().poll_counter;
-    int r = search::zw_search(worker(), p(), beta, 2, 1, pv, 0);
+    int r = search::classic::zw_search(worker(), p(), beta, 2, 1, pv, 0);
     // Without the static null move the first move is searched and fails high
     // with its own score, not with beta.
     EXPECT_GT(worker().poll_counter - before, 1u);
@@ -97,8 +97,8 @@ TEST_F(NodeTest, MateBoundsSwitchOffTheNullMove) {
 
 TEST_F(NodeTest, MatedNodesScoreTheirDistance) {
     load("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_EQ(search::qsearch(worker(), p(), -100, 100, -26, 5, pv), 5 - 32000);
-    EXPECT_EQ(search::zw_search(worker(), p(), 0, 4, 3, pv, 0), 3 - 32000);
+    EXPECT_EQ(search::classic::qsearch(worker(), p(), -100, 100, -26, 5, pv), 5 - 32000);
+    EXPECT_EQ(search::classic::zw_search(worker(), p(), 0, 4, 3, pv, 0), 3 - 32000);
     auto e = search::tt_probe(search::tt, p().key);
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->bound, search::BOUND_UPPER);
@@ -111,7 +111,7 @@ TEST_F(NodeTest, MatedNodesScoreTheirDistance) {
     for (Window w :
          {Window{-100, 100, search::BOUND_UPPER}, Window{-32001, 32001, search::BOUND_EXACT}}) {
         search::tt_clear(search::tt);
-        EXPECT_EQ(search::pvs_search(worker(), p(), w.alpha, w.beta, 4, 2, pv), 2 - 32000);
+        EXPECT_EQ(search::classic::pvs_search(worker(), p(), w.alpha, w.beta, 4, 2, pv), 2 - 32000);
         e = search::tt_probe(search::tt, p().key);
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->bound, w.bound);
@@ -124,7 +124,7 @@ TEST_F(NodeTest, RepeatedMoveCutoffLeavesKillersAndHistoryAlone) {
     load("7k/8/8/8/8/2q5/r7/6NK w - - 0 1", "g1f3 h8g8 f3g1 g8h8");
     const int ply = 3;
     uint64_t hits_before = worker().history.hits[board::WHITE][board::KNIGHT][21];
-    int r = search::zw_search(worker(), p(), -50, 6, ply, pv, 0);
+    int r = search::classic::zw_search(worker(), p(), -50, 6, ply, pv, 0);
     EXPECT_EQ(r, 0);
     char text[8];
     board::move_to_text(pv[0], text);
@@ -143,9 +143,9 @@ TEST_F(NodeTest, NoKillersBeyondTheTables) {
         return total;
     };
     uint64_t hits_total = white_hits();
-    int r = search::zw_search(worker(), p(), -31850, 6, 200, pv, 0);
+    int r = search::classic::zw_search(worker(), p(), -31850, 6, 200, pv, 0);
     EXPECT_GT(r, -31850);
-    board::Move zero[search::MAX_KILLER_PLY] = {0};
+    board::Move zero[search::classic::MAX_KILLER_PLY] = {0};
     EXPECT_EQ(memcmp(worker().killers.killer1, zero, sizeof zero), 0);
     EXPECT_EQ(memcmp(worker().killers.killer2, zero, sizeof zero), 0);
     EXPECT_EQ(memcmp(worker().killers.evasion1, zero, sizeof zero), 0);
@@ -157,17 +157,17 @@ TEST_F(NodeTest, NoKillersBeyondTheTables) {
 TEST_F(NodeTest, QuiescenceStandsPatWithoutMovesOrStore) {
     load("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1"); // the queen hangs, but eval >= beta
     uint64_t nodes = worker().nodes;
-    EXPECT_EQ(search::qsearch(worker(), p(), eval - 11, eval - 10, 0, 1, pv), eval);
+    EXPECT_EQ(search::classic::qsearch(worker(), p(), eval - 11, eval - 10, 0, 1, pv), eval);
     EXPECT_EQ(worker().nodes, nodes);
     EXPECT_FALSE(search::tt_probe(search::tt, p().key).has_value());
     // Below the depth limit a side not in check only stands pat.
-    EXPECT_EQ(search::qsearch(worker(), p(), eval + 50, eval + 51, -26, 1, pv), eval);
+    EXPECT_EQ(search::classic::qsearch(worker(), p(), eval + 50, eval + 51, -26, 1, pv), eval);
     EXPECT_EQ(worker().nodes, nodes);
 }
 
 TEST_F(NodeTest, QuiescenceStoresZeroWindowBoundsOnly) {
     load("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1");
-    int r = search::qsearch(worker(), p(), eval + 99, eval + 100, 0, 1, pv);
+    int r = search::classic::qsearch(worker(), p(), eval + 99, eval + 100, 0, 1, pv);
     EXPECT_GE(r, eval + 100);
     auto e = search::tt_probe(search::tt, p().key);
     ASSERT_TRUE(e.has_value());
@@ -178,7 +178,7 @@ TEST_F(NodeTest, QuiescenceStoresZeroWindowBoundsOnly) {
     EXPECT_STREQ(text, "d1d5");
 
     search::tt_clear(search::tt);
-    search::qsearch(worker(), p(), eval + 4999, eval + 5000, -2, 1, pv);
+    search::classic::qsearch(worker(), p(), eval + 4999, eval + 5000, -2, 1, pv);
     e = search::tt_probe(search::tt, p().key);
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->bound, search::BOUND_UPPER);
@@ -186,7 +186,7 @@ TEST_F(NodeTest, QuiescenceStoresZeroWindowBoundsOnly) {
     EXPECT_EQ(e->move, 0);
 
     search::tt_clear(search::tt);
-    search::qsearch(worker(), p(), eval - 500, eval + 5000, 0, 1, pv);
+    search::classic::qsearch(worker(), p(), eval - 500, eval + 5000, 0, 1, pv);
     EXPECT_FALSE(search::tt_probe(search::tt, p().key).has_value());
 }
 
@@ -207,7 +207,8 @@ TEST_F(NodeTest, DeltaPruningSkipsHopelessCapturesButNotChecks) {
         load(c.fen);
         uint64_t nodes = worker().nodes;
         uint32_t before = worker().poll_counter;
-        int r = search::qsearch(worker(), p(), eval + c.alpha_offset, eval + 6000, -2, 1, pv);
+        int r =
+            search::classic::qsearch(worker(), p(), eval + c.alpha_offset, eval + 6000, -2, 1, pv);
         // A pruned capture still counts as a node, but is never entered.
         EXPECT_EQ(worker().poll_counter - before > 1, c.searched) << c.what;
         EXPECT_GE(worker().nodes, nodes + 1) << c.what;
@@ -224,7 +225,7 @@ TEST_F(NodeTest, QuietChecksOnlyAtTheFirstQuiescencePly) {
     for (int qdepth : {0, -2}) {
         search::tt_clear(search::tt);
         uint32_t before = worker().poll_counter;
-        search::qsearch(worker(), p(), eval + 49, eval + 50, qdepth, 1, pv);
+        search::classic::qsearch(worker(), p(), eval + 49, eval + 50, qdepth, 1, pv);
         EXPECT_EQ(worker().poll_counter - before > 1, qdepth == 0) << qdepth;
     }
 }
@@ -233,7 +234,7 @@ TEST_F(NodeTest, PrincipalVariationNodeIgnoresTableCutoffs) {
     load("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1");
     search::tt_store(search::tt, p().key, 40, 777, search::BOUND_EXACT, 0);
     uint32_t before = worker().poll_counter;
-    int r = search::pvs_search(worker(), p(), -32001, 32001, 4, 1, pv);
+    int r = search::classic::pvs_search(worker(), p(), -32001, 32001, 4, 1, pv);
     EXPECT_NE(r, 777);
     EXPECT_GT(worker().poll_counter - before, 1u);
     char text[8];

@@ -4,8 +4,10 @@
 
 #include "board/attacks.h"
 #include "gen/movetext.h"
+#include "search/classic/node.h"
+#include "search/classic/root.h"
 #include "search/noderules.h"
-#include "search/root.h"
+#include "search/root_rules.h"
 #include "search_fixture.h"
 
 namespace {
@@ -24,11 +26,11 @@ TEST_F(RootTest, PassedSquaresLieInTheOpponentsHalfWithNoPawnAhead) {
     Game g;
     // White to move: Black pawns on d6 and h7 guard the files c-e and g-h below them.
     ASSERT_TRUE(set_up(g, "4k3/7p/3p4/8/8/8/4P3/4K3 w - - 0 1"));
-    EXPECT_EQ(search::passed_squares(g.root()),
+    EXPECT_EQ(search::classic::passed_squares(g.root()),
               0xFFFFFFFF00000000ull & ~squares({"c5", "d5", "e5", "g5", "h5", "g6", "h6"}));
     // Black to move: a White pawn on e3 guards d4-f4; the squares behind it are free.
     ASSERT_TRUE(set_up(g, "4k3/8/8/8/8/4P3/8/4K3 b - - 0 1"));
-    EXPECT_EQ(search::passed_squares(g.root()),
+    EXPECT_EQ(search::classic::passed_squares(g.root()),
               0x00000000FFFFFFFFull & ~squares({"d4", "e4", "f4"}));
 }
 
@@ -54,9 +56,10 @@ TEST_F(RootTest, ExtensionsOfRootMoves) {
         board::Position& root = g.root();
         board::Position child;
         ASSERT_TRUE(gen::text_to_move(root, child, c.move)) << c.move;
-        child.incheck = board::in_check(child, (root.ctm & 1) ^ 1);
+        child.incheck = board::in_check(child, (board::side_to_move(root)) ^ 1);
         board::Move m = child.last;
-        EXPECT_EQ(search::root_extension(child, m, root.ctm & 1, search::passed_squares(root)),
+        EXPECT_EQ(search::classic::root_extension(child, m, board::side_to_move(root),
+                                                  search::classic::passed_squares(root)),
                   c.ext)
             << c.fen << " " << c.move;
     }
@@ -68,7 +71,8 @@ std::vector<board::Move> candidates(board::Position& root, int iterations, int m
     board::Move out[16];
     for (int i = 0; i < 16; i++) out[i] = -1;
     for (int it = 1; it <= iterations; it++)
-        search::candidate_root_search(worker(), root, 2 * it + 1, -32001, 32001, out, margin);
+        search::classic::candidate_root_search(worker(), root, 2 * it + 1, -32001, 32001, out,
+                                               margin);
     std::vector<board::Move> list;
     for (int i = 0; i < 9 && out[i] != 0; i++) list.push_back(out[i]);
     return list;

@@ -4,8 +4,9 @@
 
 #include "board/attacks.h"
 #include "gen/movetext.h"
+#include "search/classic/node.h"
+#include "search/classic/zwsearch.h"
 #include "search/noderules.h"
-#include "search/zwsearch.h"
 #include "search_fixture.h"
 
 namespace {
@@ -62,19 +63,19 @@ TEST_F(RulesTest, ClockNearTheLimitKeepsScoresOutOfTheTable) {
     Game g;
     ASSERT_TRUE(set_up(g, "k7/8/8/8/8/8/4Q3/4K3 w - - 89 1"));
     EXPECT_FALSE(search::clock_sensitive(g.root()));
-    search::store_bound(g.root(), 24, 500, 400, 1, 0);
+    search::classic::store_bound(g.root(), 24, 500, 400, 1, 0);
     EXPECT_TRUE(search::tt_probe(search::tt, g.root().key).has_value());
     // From the ninetieth ply on a store is dropped, and what the table holds
     // (made under another clock) cuts nothing off.
     search::tt_clear(search::tt);
     g.root().halfmove = 90;
     EXPECT_TRUE(search::clock_sensitive(g.root()));
-    search::store_bound(g.root(), 24, 500, 400, 1, 0);
+    search::classic::store_bound(g.root(), 24, 500, 400, 1, 0);
     EXPECT_FALSE(search::tt_probe(search::tt, g.root().key).has_value());
     search::tt_store(search::tt, g.root().key, 40, 700, search::BOUND_LOWER, 0);
     board::Move pv[64];
     int beta = 600;
-    EXPECT_LT(search::zw_search(worker(), g.root(), beta, 4, 1, pv, 0), 700)
+    EXPECT_LT(search::classic::zw_search(worker(), g.root(), beta, 4, 1, pv, 0), 700)
         << "a lower bound of 700 from the table would have been returned";
 }
 

@@ -20,8 +20,8 @@
 #include "eval/evaluate.h"
 #include "eval/params.h"
 #include "gen/movetext.h"
+#include "search/classic/ordering.h"
 #include "search/driver.h"
-#include "search/history.h"
 #include "search/signals.h"
 #include "search/tt.h"
 #include "search/worker.h"
@@ -86,8 +86,8 @@ inline void fresh_state() {
     w.node_limit = 0;
     node_cap = 0;
     search::reset_signals(false);
-    search::clear_killers(w.killers);
-    search::clear_history(w.history);
+    search::classic::clear_killers(w.killers);
+    search::classic::clear_history(w.history);
     eval::clear_caches(w.caches);
     search::tt_clear(search::tt);
 }

@@ -1,35 +1,27 @@
 // The principal-variation search: full-window nodes along the main line.  It
 // never prunes; it adds internal iterative deepening, the singular extension of
 // the hash move, an extension for sound captures, and exact table entries.
-#include "search/pvsearch.h"
+#include "search/classic/pvsearch.h"
 
 #include "board/general/tables.h"
 #include "eval/evaluate.h"
 #include "gen/see.h"
 #include "gen/staged.h"
 #include "gen/threats.h"
+#include "search/classic/node.h"
+#include "search/classic/params.h"
+#include "search/classic/qsearch.h"
+#include "search/classic/zwsearch.h"
 #include "search/noderules.h"
-#include "search/qsearch.h"
 #include "search/tt.h"
-#include "search/zwsearch.h"
 
-namespace search {
-
-namespace {
-
-constexpr int LMR_START_PV = 4;    // reduce from the fifth reducible move on
-constexpr int SINGULAR_DEPTH = 10; // the singular test runs from this depth on
-constexpr int SINGULAR_MARGIN = 80;
-constexpr int IID_DEPTH = 9; // internal iterative deepening above this depth
-constexpr int IID_REDUCTION = 4;
-
-} // namespace
+namespace search::classic {
 
 int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, int ply,
                board::Move* pv) {
     if (node_entry(w)) return 0;
     if (ply > w.seldepth) w.seldepth = ply;
-    if (depth <= 1) return qsearch(w, p, alpha, beta, 0, ply, pv);
+    if (depth <= QS_HORIZON) return qsearch(w, p, alpha, beta, 0, ply, pv);
 
     pv[0] = 0;
     board::Move hash_move = 0;
@@ -82,42 +74,42 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
             const bool prunable = !tactical && !p.incheck;
             if (prunable && nquiet < 256)
                 quiets[nquiet++] = {uint8_t(c.mover), uint8_t(board::move_to(m))};
-            const int gc = c.incheck ? 1 : 0;
-            interesting += gc;
+            if (c.incheck) interesting++;
+            const int check_ext = c.incheck ? CHECK_EXTENSION : 0;
 
             const int to = board::move_to(m);
             int ext;
             if (c.mover == board::PAWN && on_seventh(us, to)) {
                 interesting++;
-                ext = 1 + gc;
+                ext = SEVENTH_RANK_EXTENSION + check_ext;
             } else if (board::move_type(m) == board::MT_NORMAL && c.mover != board::PAWN &&
                        (p.pieces[them][0] & board::bit(to)) &&
                        !(p.pieces[them][board::PAWN] & board::bit(to)) && !p.incheck &&
                        gen::see(p, m, 0) >= 0) {
                 interesting = 1;
-                ext = 1 + gc;
+                ext = CAPTURE_EXTENSION + check_ext;
             } else {
-                ext = gc;
-                if (m == hash_move && gc == 0 && depth >= SINGULAR_DEPTH) {
-                    // Is the hash move the only good one?  Then it earns half a ply.
+                ext = check_ext;
+                if (m == hash_move && !c.incheck && depth >= SINGULAR_DEPTH) {
+                    // Is the hash move the only good one?  Then it is extended.
                     int bound = hash_score - SINGULAR_MARGIN;
-                    int v = zw_search(w, p, bound, depth - 8, ply, tmp, m);
+                    int v = zw_search(w, p, bound, depth - SINGULAR_REDUCTION, ply, tmp, m);
                     if (aborted(w)) return 0;
-                    ext = v <= bound ? 1 : 0;
+                    ext = v <= bound ? SINGULAR_EXTENSION : 0;
                 }
             }
 
             const bool killer = m == k1 || m == k2;
             if (!killer && prunable && interesting == 0) reducible++;
 
-            const int d = depth + ext - 2;
+            const int d = depth + ext - PLY;
             if (legal == 1) {
                 s = -pvs_search(w, c, -beta, -a, d, ply + 1, line);
                 if (aborted(w)) return 0;
             } else {
                 bool done = false;
-                if (interesting == 0 && depth > 5 && reducible > LMR_START_PV && prunable &&
-                    (depth > 9 || gen::last_move_threat(c) == 0)) {
+                if (interesting == 0 && depth > SHALLOW_DEPTH && reducible > LMR_START_PV &&
+                    prunable && (depth > THREAT_TEST_DEPTH || gen::last_move_threat(c) == 0)) {
                     int r = int(board::log_table[reducible]);
                     s = -zw_search(w, c, -a, d - r, ply + 1, line, 0);
                     if (aborted(w)) return 0;
@@ -155,4 +147,4 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
     return best;
 }
 
-} // namespace search
+} // namespace search::classic

@@ -1,24 +1,22 @@
 // The zero-window search: does the position reach beta?  It carries all the
 // selectivity of the engine: table cutoffs, null move, razoring, futility and
 // late-move pruning, late-move reductions and the small extensions.
-#include "search/zwsearch.h"
+#include "search/classic/zwsearch.h"
 
 #include "board/general/tables.h"
 #include "core/settings.h"
 #include "eval/evaluate.h"
 #include "gen/staged.h"
 #include "gen/threats.h"
+#include "search/classic/node.h"
+#include "search/classic/params.h"
+#include "search/classic/qsearch.h"
 #include "search/noderules.h"
-#include "search/qsearch.h"
 #include "search/tt.h"
 
-namespace search {
+namespace search::classic {
 
 namespace {
-
-constexpr int PRUNE_DEPTH = 12; // futility and late-move pruning below this depth
-constexpr int LMP_DEPTH = 6;    // late-move pruning below this depth
-constexpr int LMR_START = 1;    // reduce from the second reducible move on
 
 inline bool has_pawn_on_seventh(const board::Position& p, int us) {
     const board::Bitboard seventh = us == board::WHITE ? 0x00FF000000000000ull : 0xFF00ull;
@@ -31,7 +29,7 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
               board::Move excluded) {
     if (node_entry(w)) return 0;
     if (ply > w.seldepth) w.seldepth = ply;
-    if (depth <= 1) return qsearch(w, p, beta - 1, beta, 0, ply, pv);
+    if (depth <= QS_HORIZON) return qsearch(w, p, beta - 1, beta, 0, ply, pv);
 
     pv[0] = 0;
     board::Move hash_move = 0;
@@ -56,33 +54,34 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
     board::Move tmp[PV_LENGTH];
 
     if (!p.incheck && !mate_bounds && beta <= eval && p.phase > 0) {
-        if (depth > 5) {
+        if (depth > SHALLOW_DEPTH) {
             board::make_move(p, c, 0);
             tt_prefetch(tt, c.key);
             ++w.nodes;
-            int s = -zw_search(w, c, 1 - beta, depth - (depth >= 16 ? 10 : 8), ply + 1, tmp, 0);
+            const int r = depth >= NULL_DEEP_DEPTH ? NULL_DEEP_REDUCTION : NULL_REDUCTION;
+            int s = -zw_search(w, c, 1 - beta, depth - r, ply + 1, tmp, 0);
             if (aborted(w)) return 0;
             if (s <= MATE_SHOWN && s >= -MATE_SHOWN && s >= beta) {
-                if (depth <= 11) return beta;
+                if (depth <= NULL_VERIFY_DEPTH) return beta;
                 // Deep null-move cutoffs are verified by a shallower search of the
                 // position itself, which guards against zugzwang.
-                int v = zw_search(w, p, beta, depth - 10, ply, tmp, 0);
+                int v = zw_search(w, p, beta, depth - NULL_VERIFY_REDUCTION, ply, tmp, 0);
                 if (aborted(w)) return 0;
                 if (v >= beta) return beta;
             }
         } else {
-            int margin = depth >= 4 ? 16 : 0;
-            if (eval - 20 * gen::threat_value(p) >= beta + margin) return beta;
+            int margin = depth >= STATIC_NULL_MARGIN_DEPTH ? STATIC_NULL_MARGIN : 0;
+            if (eval - THREAT_WEIGHT * gen::threat_value(p) >= beta + margin) return beta;
         }
     } else if (core::settings.razor != 0 && !mate_bounds && depth < core::settings.razor &&
-               depth < 8 && eval < beta - razor_margin[depth] && p.last != 0 && hash_move == 0 &&
-               !has_pawn_on_seventh(p, us)) {
+               depth < RAZOR_DEPTH && eval < beta - razor_margin[depth] && p.last != 0 &&
+               hash_move == 0 && !has_pawn_on_seventh(p, us)) {
         int v = qsearch(w, p, beta - 1, beta, 0, ply, tmp);
         if (aborted(w)) return 0;
         if (v < beta - razor_margin[depth]) return v;
     }
 
-    const bool shallow = depth <= 5;
+    const bool shallow = depth <= SHALLOW_DEPTH;
     gen::MoveGen g;
     int best, legal;
     if (p.incheck) {
@@ -105,7 +104,7 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
     }
     const board::Bitboard passed = passed_squares(p);
     const board::Move k1 = killer1_at(w.killers, ply), k2 = killer2_at(w.killers, ply);
-    const int lmp_count = depth <= 3 ? core::settings.hd1 : core::settings.hd2;
+    const int lmp_count = depth <= LMP_SPLIT_DEPTH ? core::settings.hd1 : core::settings.hd2;
     const int futility = depth < PRUNE_DEPTH ? eval + futility_margin[depth] : 0;
 
     QuietEntry quiets[256];
@@ -132,13 +131,13 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
                 quiets[nquiet++] = {uint8_t(c.mover), uint8_t(board::move_to(m))};
             if (c.incheck) {
                 interesting++;
-                ext = 1;
+                ext = CHECK_EXTENSION;
             }
             if (c.mover == board::PAWN) {
                 int to = board::move_to(m);
                 if (on_seventh(us, to)) {
                     interesting++;
-                    ext++;
+                    ext += SEVENTH_RANK_EXTENSION;
                 }
                 if (passed & board::bit(to)) interesting++;
             }
@@ -155,13 +154,13 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
             if (!killer && interesting == 0 && prunable) reducible++;
 
             if (interesting == 0 && !shallow && reducible > LMR_START && prunable && !killer &&
-                (depth > 9 || gen::last_move_threat(c) == 0)) {
-                int r = int(2 + board::log_table[reducible]);
-                s = -zw_search(w, c, 1 - beta, depth - r + ext - 2, ply + 1, line, 0);
+                (depth > THREAT_TEST_DEPTH || gen::last_move_threat(c) == 0)) {
+                int r = int(LMR_ZW_BASE + board::log_table[reducible]);
+                s = -zw_search(w, c, 1 - beta, depth - r + ext - PLY, ply + 1, line, 0);
                 if (aborted(w)) return 0;
                 if (s < beta) continue; // the reduced search confirms the fail low
             }
-            s = -zw_search(w, c, 1 - beta, depth + ext - 2, ply + 1, line, 0);
+            s = -zw_search(w, c, 1 - beta, depth + ext - PLY, ply + 1, line, 0);
             if (aborted(w)) return 0;
         }
 
@@ -183,4 +182,4 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
     return best;
 }
 
-} // namespace search
+} // namespace search::classic

@@ -1,13 +1,13 @@
-// Killer and history tables: updates and aging.
+// The classic search's killer and history tables: updates and aging.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "search/history.h"
+#include "search/classic/ordering.h"
 
 namespace {
 
-using namespace search;
+using namespace search::classic;
 
 class History : public testing::Test {
   protected:

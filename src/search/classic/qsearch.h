@@ -2,9 +2,9 @@
 #include "board/position.h"
 #include "search/worker.h"
 
-namespace search {
+namespace search::classic {
 
 int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int ply,
             board::Move* pv);
 
-} // namespace search
+} // namespace search::classic

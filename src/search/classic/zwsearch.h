@@ -2,9 +2,9 @@
 #include "board/position.h"
 #include "search/worker.h"
 
-namespace search {
+namespace search::classic {
 
 int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board::Move* pv,
               board::Move excluded);
 
-} // namespace search
+} // namespace search::classic

@@ -1,22 +1,17 @@
 // The quiescence search: stand pat, then captures and queen promotions, checks
 // at the first quiescence ply, and every evasion when in check.
-#include "search/qsearch.h"
+#include "search/classic/qsearch.h"
 
 #include "eval/evaluate.h"
 #include "eval/params.h"
 #include "gen/staged.h"
 #include "gen/threats.h"
+#include "search/classic/node.h"
+#include "search/classic/params.h"
 #include "search/noderules.h"
 #include "search/tt.h"
 
-namespace search {
-
-namespace {
-
-constexpr int DELTA_MARGIN = 60;
-constexpr int QDEPTH_LIMIT = -25; // below it a side not in check only stands pat
-
-} // namespace
+namespace search::classic {
 
 int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int ply,
             board::Move* pv) {
@@ -88,7 +83,7 @@ int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int 
             s = 0;
             line[0] = 0;
         } else {
-            s = -qsearch(w, c, -beta, -alpha, qdepth - 2, ply + 1, line);
+            s = -qsearch(w, c, -beta, -alpha, qdepth - PLY, ply + 1, line);
         }
         if (aborted(w)) return 0;
         if (s > best) {
@@ -104,9 +99,9 @@ int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int 
     if (aborted(w)) return 0;
     if (legal == 0) best = ply - MATE_SCORE;
     if (zero_window) {
-        store_bound(p, qdepth == 0 ? 0 : -2, best, beta, ply, pv[0]);
+        store_bound(p, qdepth == 0 ? 0 : -PLY, best, beta, ply, pv[0]);
     }
     return best;
 }
 
-} // namespace search
+} // namespace search::classic

@@ -1,19 +1,15 @@
 // Killer moves per ply and the history counts of quiet moves.  Killers live for
 // one search; the counts carry over between searches and are halved whenever one
 // grows past the aging limit, so recent behaviour keeps its weight.
-#include "search/history.h"
+#include "search/classic/ordering.h"
 
 #include <cstring>
 
-namespace search {
+#include "search/classic/params.h"
+
+namespace search::classic {
 
 using board::Move;
-
-namespace {
-
-constexpr uint64_t AGE_LIMIT = 20000;
-
-} // namespace
 
 void clear_killers(Killers& k) {
     memset(&k, 0, sizeof k);
@@ -60,9 +56,9 @@ void note_history(gen::QuietHistory& h, int side, const QuietEntry* quiets, int 
     for (int i = 0; i < count; ++i) {
         uint64_t& c = i == k ? h.hits[side][quiets[i].piece & 7][quiets[i].to & 63]
                              : h.misses[side][quiets[i].piece & 7][quiets[i].to & 63];
-        if (++c > AGE_LIMIT) age = true;
+        if (++c > HISTORY_AGE_LIMIT) age = true;
     }
     if (age) age_history(h);
 }
 
-} // namespace search
+} // namespace search::classic

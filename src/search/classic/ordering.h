@@ -1,11 +1,12 @@
-// Killer moves per ply and the updates of the quiet-move history.
+// The classic search's move-ordering memory: killer moves per ply and the
+// updates of the quiet-move history that the staged generator sorts by.
 #pragma once
 #include <cstdint>
 
 #include "board/position.h"
 #include "gen/history.h"
 
-namespace search {
+namespace search::classic {
 
 constexpr int MAX_KILLER_PLY = 128;
 
@@ -43,4 +44,4 @@ inline board::Move evasion_killer2_at(const Killers& k, int ply) {
     return ply < MAX_KILLER_PLY ? k.evasion2[ply] : 0;
 }
 
-} // namespace search
+} // namespace search::classic
