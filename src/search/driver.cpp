@@ -10,7 +10,7 @@
 #include "eval/params.h"
 #include "search/classic/ordering.h"
 #include "search/classic/root.h"
-#include "search/modern.h"
+#include "search/modern/modern.h"
 #include "search/noderules.h"
 #include "search/root_rules.h"
 #include "search/signals.h"

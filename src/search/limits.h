@@ -11,7 +11,7 @@ namespace search {
 constexpr int PV_LENGTH = 64; // moves of a line, the terminating 0 included
 
 // Which search runs below the shared driver: the classic one, the engine's
-// original design and its default, or the modern negamax of search/modern.h.
+// original design and its default, or the modern negamax of search/modern/modern.h.
 enum class SearchKind { classic, modern };
 
 struct SearchLimits {

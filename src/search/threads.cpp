@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "search/classic/root.h"
 #include "search/driver.h"
-#include "search/modern.h"
+#include "search/modern/modern.h"
 #include "search/noderules.h"
 #include "search/signals.h"
 

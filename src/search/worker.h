@@ -12,7 +12,8 @@
 #include "gen/history.h"
 #include "search/classic/ordering.h"
 #include "search/limits.h"
-#include "search/modern_history.h"
+#include "search/modern/histories.h"
+#include "search/modern/stack.h"
 
 namespace search {
 

@@ -5,7 +5,7 @@
 
 #include "board/attacks.h"
 #include "gen/movelist.h"
-#include "search/modern.h"
+#include "search/modern/modern.h"
 #include "search/noderules.h"
 #include "search/threads.h"
 #include "search_fixture.h"

@@ -2,7 +2,7 @@
 // principal-variation and zero-window nodes with its own quiescence search,
 // below the driver, the root's rules, the table, the endgame tables and the
 // helper threads it shares with the classic search.  Depths are in plies;
-// its constants are in search/modern_params.h.
+// its constants are in search/modern/params.h.
 #pragma once
 #include "board/position.h"
 #include "search/worker.h"

@@ -2,7 +2,7 @@
 // when the stage before is used up; within a stage the best-scored move left
 // goes first, and equal scores keep generation order, so that the tree is the
 // same in every run.
-#include "search/modern_picker.h"
+#include "search/modern/picker.h"
 
 #include "board/move.h"
 #include "gen/captures.h"

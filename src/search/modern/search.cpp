@@ -1,9 +1,9 @@
 // The modern search: one negamax for principal-variation and zero-window
 // nodes, and its quiescence search.  Scores, the game's rules, the table and
-// the endgame tables are those of the classic search (search/noderules.h);
-// the move ordering is the modern picker's, fed by the histories that every
-// cutoff updates.
-#include "search/modern.h"
+// the endgame tables are those both searches share (search/scores.h,
+// search/noderules.h); the move ordering is the modern picker's, fed by the
+// histories that every cutoff updates.
+#include "search/modern/modern.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "eval/params.h"
 #include "gen/see.h"
 #include "gen/threats.h"
-#include "search/modern_picker.h"
+#include "search/modern/picker.h"
 #include "search/noderules.h"
 #include "search/tt.h"
 

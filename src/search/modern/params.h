@@ -1,6 +1,6 @@
-// Every constant of the modern search (search/modern.h), by technique, so that
-// each can be tuned without reading the search functions: they name these and
-// hold no numbers of their own.
+// Every constant of the modern search (search/modern/modern.h), by technique,
+// so that each can be tuned without reading the search functions: they name
+// these and hold no numbers of their own.
 #pragma once
 
 namespace search::modern {

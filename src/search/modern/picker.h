@@ -12,7 +12,7 @@
 
 #include "board/position.h"
 #include "gen/movelist.h"
-#include "search/modern_history.h"
+#include "search/modern/histories.h"
 
 namespace search::modern {
 

@@ -1,12 +1,14 @@
-// The modern search's memory of move ordering and its per-ply stack: records
-// of the worker (search/worker.h), allocated once with it.
+// What the modern search remembers between nodes and searches: the history
+// tables of its move ordering, the counter moves and the correction tables of
+// its static score; a record of the worker (search/worker.h), allocated once
+// with it.
 #pragma once
 #include <algorithm>
 #include <cstdint>
 
 #include "board/move.h"
 #include "board/position.h"
-#include "search/modern_params.h"
+#include "search/modern/params.h"
 
 namespace search::modern {
 
@@ -38,26 +40,6 @@ struct Histories {
     CorrectionTable pawn_correction;             // [side][pawn-and-king key]
     CorrectionTable piece_correction;            // [side][key of the other pieces]
     int16_t move_correction[2][PIECE_SLOTS][64]; // [side][previous piece][previous to-square]
-};
-
-// What a node leaves for the nodes below it.  The entry of ply p is written
-// by the node at p: its static score, the move it is searching and that
-// move's continuation table.  The killers of ply p are the quiet moves that
-// cut off nodes at p; every node empties those of its children's ply.
-struct StackEntry {
-    int static_eval;      // NO_EVAL in check
-    board::Move move;     // the move being searched here (0: a null move or none)
-    int piece;            // its piece slot (0: none)
-    board::Move excluded; // the move a singular test leaves out (0: none)
-    board::Move killers[2];
-    ContinuationTable* cont; // continuation entry of move (null: none)
-    bool in_check;
-};
-
-constexpr int NO_EVAL = -32500;
-
-struct SearchStack {
-    StackEntry entry[MAX_PLY + STACK_BACK + 2];
 };
 
 // Empties every table (a new game, the first search).

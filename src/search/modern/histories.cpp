@@ -1,4 +1,4 @@
-#include "search/modern_history.h"
+#include "search/modern/histories.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 // The modern search's root: one iteration over the worker's root list under
 // the root's shared rules (the moves searched, the table root's moves, the
 // reports, the first iteration's order and easy move), and the MultiPV lines.
-#include "search/modern.h"
+#include "search/modern/modern.h"
 
 #include "eval/evaluate.h"
-#include "search/modern_picker.h"
+#include "search/modern/picker.h"
 #include "search/noderules.h"
 #include "search/root_rules.h"
 
