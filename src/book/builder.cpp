@@ -107,7 +107,7 @@ int book_expand(search::Worker& w, Book& b, board::Position& p, int limit, int b
     int n = 0;
     const int us = board::side_to_move(p);
     gen::MoveGen g;
-    gen::gen_init(p, g, gen::GEN_FULL, 0, 0, 0, &w.history);
+    gen::gen_init(p, g, gen::GEN_FULL, 0, 0, 0, &w.classic.history);
     board::Position c;
     while (board::Move m = gen::gen_next(g)) {
         board::make_move(p, c, m);

@@ -44,17 +44,17 @@ void begin_search(Worker& w, board::Position& root) {
     w.tbhits = 0;
     w.published_tbhits.store(0, std::memory_order_relaxed);
     w.seldepth = 0;
-    classic::clear_killers(w.killers);
+    classic::clear_killers(w.classic.killers);
     root.psq = eval::compute_psq(root);
     root.phase = eval::compute_phase(root);
     // The table belongs to the main worker's search: a helper neither empties
     // it nor starts a new generation.
     if (w.stop != &signals.stop) {
-        if (w.first_search) classic::clear_history(w.history);
+        if (w.first_search) classic::clear_history(w.classic.history);
         w.first_search = 0;
         return;
     }
-    if (w.first_search) classic::clear_history(w.history);
+    if (w.first_search) classic::clear_history(w.classic.history);
     if (tt.data) {
         if (w.first_search) {
             tt_clear(tt);

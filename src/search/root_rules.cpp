@@ -45,7 +45,7 @@ bool keeps_table_outcome(const Worker& w, board::Move m) {
 void build_root_list(Worker& w, const board::Position& root) {
     w.root_count = 0;
     gen::MoveGen g;
-    gen::gen_init(root, g, gen::GEN_FULL, 0, 0, 0, &w.history);
+    gen::gen_init(root, g, gen::GEN_FULL, 0, 0, 0, &w.classic.history);
     board::Position child;
     for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
         if (!searched_move(w, m) || !keeps_table_outcome(w, m)) continue;

@@ -1,7 +1,18 @@
-// The search worker: everything one search thread writes.  The shared state is
-// small and lives with its owners: the table (search/tt.h), the signals
-// (search/signals.h), the weights and their tables (eval/params.h) and the
-// command-line settings (core/settings.h).
+// The search worker: one per search thread, and everything that thread
+// writes.  Its state is grouped by owner: what every search keeps (the
+// counters and polls, the threads it counts with, the root list and its
+// iterations, what the front end was shown, the game line and the evaluation
+// caches), then what each search keeps of its own (search/classic/state.h,
+// search/modern/state.h).
+//
+// The workers share only what lives with its owner: the transposition table
+// (search/tt.h), the endgame tables and their settings (search/tablebase.h),
+// the front end's signals (search/signals.h), the 43 weights and their tables
+// (eval/params.h), the network's weights (eval/nnue_network.h) and the
+// command-line settings (core/settings.h); all but the table and the signals
+// are written between searches only.  Every worker looks at its stop flag at
+// every 1,024th node entry and after every child it searched; the main worker
+// alone also reads the clock then (search/noderules.h).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -9,11 +20,9 @@
 
 #include "board/position.h"
 #include "eval/evaluate.h"
-#include "gen/history.h"
-#include "search/classic/ordering.h"
+#include "search/classic/state.h"
 #include "search/limits.h"
-#include "search/modern/histories.h"
-#include "search/modern/stack.h"
+#include "search/modern/state.h"
 
 namespace search {
 
@@ -26,16 +35,22 @@ struct RootMove {
 };
 
 struct Worker {
-    // Counters.
+    // Counters and polls.
     uint64_t nodes;        // moves made by this search (see make_legal)
-    uint32_t poll_counter; // node entries; every 65,536th looks at the clock
+    uint32_t poll_counter; // node entries; every 1,024th polls (search/noderules.h)
     uint64_t node_limit;   // stop at this many nodes (0: none)
     // The nodes as the other threads may read them: published at every poll.
     std::atomic<uint64_t> published_nodes;
     // The flag that ends this worker's search: the front end's stop for the
     // main worker, the main worker's word for a helper.
     std::atomic<int>* stop;
-    // The main worker's helpers, whose nodes count with its own (none: alone).
+    int seldepth; // deepest ply this search reached
+    // Endgame-table probes of this search, and as the other threads may read them.
+    uint64_t tbhits;
+    std::atomic<uint64_t> published_tbhits;
+
+    // The threads of one search.  The main worker's helpers, whose nodes
+    // count with its own (none: alone).
     Worker* const* helpers;
     int helper_count;
     // A helper's main worker and the node limit of their search (0: none):
@@ -46,15 +61,10 @@ struct Worker {
     // Set once the main worker's search has prepared the table; the helpers
     // wait for it before they touch the table.
     std::atomic<int>* start_gate;
-    int seldepth; // deepest ply this search reached
-    // Endgame-table probes of this search, and as the other threads may read them.
-    uint64_t tbhits;
-    std::atomic<uint64_t> published_tbhits;
 
-    // Move ordering.
-    classic::Killers killers;
-    gen::QuietHistory history;
-    int first_search; // the next search starts with a fresh history and table
+    // The next search starts with fresh histories (and, on the main worker,
+    // an empty table).
+    int first_search;
 
     // The root and its iterations.
     RootMove root_list[256];
@@ -84,16 +94,13 @@ struct Worker {
 
     eval::EvalCaches caches;
 
-    // The modern search's move-ordering memory (kept between searches like the
-    // classic history), its per-ply stack and the depth of its iteration.
-    modern::Histories modern_history;
-    modern::SearchStack modern_stack;
-    int modern_root_depth;
-    bool modern_refined_eval; // SearchLimits::refined_eval of the search running
+    // Each search's own.
+    classic::State classic;
+    modern::State modern;
 };
 
-// A worker as after start-up: counters zero, empty caches, and a fresh history
-// and table at its first search.  Large (several MB): it lives on the heap.
+// A worker as after start-up: counters zero, empty caches, and fresh
+// histories and table at its first search.  Large (several MB): it lives on the heap.
 std::unique_ptr<Worker> make_worker();
 
 // The nodes of w's search and of its helpers, as far as they have published them.

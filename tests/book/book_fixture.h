@@ -77,7 +77,7 @@ class BookTest : public testing::Test {
     static void SetUpTestSuite() { init_engine(); }
     void SetUp() override {
         // Equal history counts: moves of equal value come in generation order.
-        search::classic::clear_history(worker->history);
+        search::classic::clear_history(worker->classic.history);
         ASSERT_EQ(book::book_alloc(b, 1024), 0);
     }
     void TearDown() override { book::book_free(b); }

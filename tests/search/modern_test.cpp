@@ -33,9 +33,9 @@ class ModernTest : public SearchTest {
     int node(board::Position& p, int alpha, int beta, int depth, int ply, bool prev_null = false) {
         search::Worker& w = worker();
         modern::begin(w, true);
-        w.modern_root_depth = depth + ply;
+        w.modern.root_depth = depth + ply;
         for (int i = 0; i < ply; i++) {
-            modern::StackEntry& e = w.modern_stack.entry[modern::STACK_BACK + i];
+            modern::StackEntry& e = w.modern.stack.entry[modern::STACK_BACK + i];
             e.move = i == ply - 1 && prev_null ? 0 : board::make_code(12, 28);
             e.static_eval = modern::NO_EVAL;
         }
@@ -49,7 +49,7 @@ class ModernTest : public SearchTest {
         if (depth <= 0) return modern::quiescence(w, p, alpha, beta, ply, pv);
         return modern::negamax(w, p, alpha, beta, depth, ply, pv, false);
     }
-    modern::StackEntry& here() { return worker().modern_stack.entry[modern::STACK_BACK + ply_]; }
+    modern::StackEntry& here() { return worker().modern.stack.entry[modern::STACK_BACK + ply_]; }
     void at_ply(int ply) { ply_ = ply; }
     static constexpr board::Move SENTINEL = 0x7abc;
     int ply_ = 2;
@@ -370,7 +370,7 @@ TEST_F(ModernTest, TheStructureCorrectionFollowsSearchesWithinItsLimits) {
     Game g;
     ASSERT_TRUE(set_up(g, "4k3/pp6/8/8/8/8/PP6/4K3 w - - 0 1"));
     board::Position& p = g.root();
-    modern::Histories& h = worker().modern_history;
+    modern::Histories& h = worker().modern.history;
     modern::clear_histories(h);
     EXPECT_EQ(modern::corrected_eval(h, p, 40), 40);
 
@@ -413,7 +413,7 @@ TEST_F(ModernTest, TheCorrectionIsSharedByStructurePiecesAndTheMoveBefore) {
     ASSERT_TRUE(set_up(elsewhere, "4k3/pp6/8/8/8/2B5/PP2N3/4K3 b - - 0 1"));
     ASSERT_EQ(by_knight.root().pkey, elsewhere.root().pkey);
     ASSERT_EQ(by_knight.root().key, by_bishop.root().key);
-    modern::Histories& h = worker().modern_history;
+    modern::Histories& h = worker().modern.history;
     modern::clear_histories(h);
     board::Position& p = by_knight.root();
     for (int i = 0; i < 200; i++) modern::update_correction(h, p, 40, 100, 8);

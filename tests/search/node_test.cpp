@@ -123,15 +123,15 @@ TEST_F(NodeTest, RepeatedMoveCutoffLeavesKillersAndHistoryAlone) {
     // White, a queen and a rook down, can only save itself by repeating.
     load("7k/8/8/8/8/2q5/r7/6NK w - - 0 1", "g1f3 h8g8 f3g1 g8h8");
     const int ply = 3;
-    uint64_t hits_before = worker().history.hits[board::WHITE][board::KNIGHT][21];
+    uint64_t hits_before = worker().classic.history.hits[board::WHITE][board::KNIGHT][21];
     int r = search::classic::zw_search(worker(), p(), -50, 6, ply, pv, 0);
     EXPECT_EQ(r, 0);
     char text[8];
     board::move_to_text(pv[0], text);
     EXPECT_STREQ(text, "g1f3");
-    EXPECT_EQ(worker().killers.killer1[ply], 0);
-    EXPECT_EQ(worker().killers.killer2[ply], 0);
-    EXPECT_EQ(worker().history.hits[board::WHITE][board::KNIGHT][21], hits_before);
+    EXPECT_EQ(worker().classic.killers.killer1[ply], 0);
+    EXPECT_EQ(worker().classic.killers.killer2[ply], 0);
+    EXPECT_EQ(worker().classic.history.hits[board::WHITE][board::KNIGHT][21], hits_before);
 }
 
 TEST_F(NodeTest, NoKillersBeyondTheTables) {
@@ -139,17 +139,17 @@ TEST_F(NodeTest, NoKillersBeyondTheTables) {
     auto white_hits = [] {
         uint64_t total = 0;
         for (int t = board::PAWN; t <= board::KING; t++)
-            for (int s = 0; s < 64; s++) total += worker().history.hits[board::WHITE][t][s];
+            for (int s = 0; s < 64; s++) total += worker().classic.history.hits[board::WHITE][t][s];
         return total;
     };
     uint64_t hits_total = white_hits();
     int r = search::classic::zw_search(worker(), p(), -31850, 6, 200, pv, 0);
     EXPECT_GT(r, -31850);
     board::Move zero[search::classic::MAX_KILLER_PLY] = {0};
-    EXPECT_EQ(memcmp(worker().killers.killer1, zero, sizeof zero), 0);
-    EXPECT_EQ(memcmp(worker().killers.killer2, zero, sizeof zero), 0);
-    EXPECT_EQ(memcmp(worker().killers.evasion1, zero, sizeof zero), 0);
-    EXPECT_EQ(memcmp(worker().killers.evasion2, zero, sizeof zero), 0);
+    EXPECT_EQ(memcmp(worker().classic.killers.killer1, zero, sizeof zero), 0);
+    EXPECT_EQ(memcmp(worker().classic.killers.killer2, zero, sizeof zero), 0);
+    EXPECT_EQ(memcmp(worker().classic.killers.evasion1, zero, sizeof zero), 0);
+    EXPECT_EQ(memcmp(worker().classic.killers.evasion2, zero, sizeof zero), 0);
     // The history still learns from the cutoff.
     EXPECT_EQ(white_hits(), hits_total + 1);
 }

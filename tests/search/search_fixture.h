@@ -86,8 +86,8 @@ inline void fresh_state() {
     w.node_limit = 0;
     node_cap = 0;
     search::reset_signals(false);
-    search::classic::clear_killers(w.killers);
-    search::classic::clear_history(w.history);
+    search::classic::clear_killers(w.classic.killers);
+    search::classic::clear_history(w.classic.history);
     eval::clear_caches(w.caches);
     search::tt_clear(search::tt);
 }

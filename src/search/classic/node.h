@@ -45,12 +45,12 @@ inline void store_bound(const board::Position& p, int depth, int best, int beta,
 inline void record_cutoff(Worker& w, const board::Position& p, board::Move m, bool tactical,
                           int ply, const QuietEntry* quiets, int quiet_count) {
     if (p.incheck) {
-        if (!tactical && ply < MAX_KILLER_PLY) note_evasion_killer(w.killers, ply, m);
+        if (!tactical && ply < MAX_KILLER_PLY) note_evasion_killer(w.classic.killers, ply, m);
         return;
     }
     if (tactical) return;
-    if (ply < MAX_KILLER_PLY) note_killer(w.killers, ply, m);
-    note_history(w.history, board::side_to_move(p), quiets, quiet_count, quiet_count - 1);
+    if (ply < MAX_KILLER_PLY) note_killer(w.classic.killers, ply, m);
+    note_history(w.classic.history, board::side_to_move(p), quiets, quiet_count, quiet_count - 1);
 }
 
 } // namespace search::classic

@@ -44,12 +44,14 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
 
     gen::MoveGen g;
     if (p.incheck)
-        gen::gen_init(p, g, gen::GEN_EVASIONS, hash_move, evasion_killer1_at(w.killers, ply),
-                      evasion_killer2_at(w.killers, ply), &w.history);
+        gen::gen_init(p, g, gen::GEN_EVASIONS, hash_move,
+                      evasion_killer1_at(w.classic.killers, ply),
+                      evasion_killer2_at(w.classic.killers, ply), &w.classic.history);
     else
-        gen::gen_init(p, g, gen::GEN_FULL, hash_move, killer1_at(w.killers, ply),
-                      killer2_at(w.killers, ply), &w.history);
-    const board::Move k1 = killer1_at(w.killers, ply), k2 = killer2_at(w.killers, ply);
+        gen::gen_init(p, g, gen::GEN_FULL, hash_move, killer1_at(w.classic.killers, ply),
+                      killer2_at(w.classic.killers, ply), &w.classic.history);
+    const board::Move k1 = killer1_at(w.classic.killers, ply),
+                      k2 = killer2_at(w.classic.killers, ply);
     const int us = board::side_to_move(p);
     const int them = us ^ 1;
 

@@ -37,18 +37,19 @@ int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int 
     int best, legal;
     bool checks_mode = false;
     if (p.incheck) {
-        gen::gen_init(p, g, gen::GEN_EVASIONS, hash_move, evasion_killer1_at(w.killers, ply),
-                      evasion_killer2_at(w.killers, ply), &w.history);
+        gen::gen_init(p, g, gen::GEN_EVASIONS, hash_move,
+                      evasion_killer1_at(w.classic.killers, ply),
+                      evasion_killer2_at(w.classic.killers, ply), &w.classic.history);
         best = -INFINITE_SCORE;
         legal = 0;
     } else {
         if (eval >= beta) return eval;
         if (eval > alpha) alpha = eval;
         if (qdepth == 0) {
-            gen::gen_init(p, g, gen::GEN_QCHECKS, hash_move, 0, 0, &w.history);
+            gen::gen_init(p, g, gen::GEN_QCHECKS, hash_move, 0, 0, &w.classic.history);
             checks_mode = true;
         } else {
-            gen::gen_init(p, g, gen::GEN_QCAPTURES, hash_move, 0, 0, &w.history);
+            gen::gen_init(p, g, gen::GEN_QCAPTURES, hash_move, 0, 0, &w.classic.history);
         }
         best = eval;
         legal = 1;

@@ -85,25 +85,27 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
     gen::MoveGen g;
     int best, legal;
     if (p.incheck) {
-        gen::gen_init(p, g, gen::GEN_EVASIONS, hash_move, evasion_killer1_at(w.killers, ply),
-                      evasion_killer2_at(w.killers, ply), &w.history);
+        gen::gen_init(p, g, gen::GEN_EVASIONS, hash_move,
+                      evasion_killer1_at(w.classic.killers, ply),
+                      evasion_killer2_at(w.classic.killers, ply), &w.classic.history);
         best = -INFINITE_SCORE;
         legal = 0;
     } else if (shallow && eval + futility_margin[depth] < beta) {
         // Hopeless for quiet moves: only tactics and checks, and the node keeps
         // its static score as a floor (it can never be mate or stalemate).
-        gen::gen_init(p, g, gen::GEN_QCHECKS, hash_move, killer1_at(w.killers, ply),
-                      killer2_at(w.killers, ply), &w.history);
+        gen::gen_init(p, g, gen::GEN_QCHECKS, hash_move, killer1_at(w.classic.killers, ply),
+                      killer2_at(w.classic.killers, ply), &w.classic.history);
         best = eval;
         legal = 1;
     } else {
-        gen::gen_init(p, g, gen::GEN_FULL, hash_move, killer1_at(w.killers, ply),
-                      killer2_at(w.killers, ply), &w.history);
+        gen::gen_init(p, g, gen::GEN_FULL, hash_move, killer1_at(w.classic.killers, ply),
+                      killer2_at(w.classic.killers, ply), &w.classic.history);
         best = -INFINITE_SCORE;
         legal = 0;
     }
     const board::Bitboard passed = passed_squares(p);
-    const board::Move k1 = killer1_at(w.killers, ply), k2 = killer2_at(w.killers, ply);
+    const board::Move k1 = killer1_at(w.classic.killers, ply),
+                      k2 = killer2_at(w.classic.killers, ply);
     const int lmp_count = depth <= LMP_SPLIT_DEPTH ? core::settings.hd1 : core::settings.hd2;
     const int futility = depth < PRUNE_DEPTH ? eval + futility_margin[depth] : 0;
 

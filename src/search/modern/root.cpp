@@ -16,10 +16,10 @@ using board::Position;
 int search_root(Worker& w, Position& root, int depth, int alpha, int beta, Move* pv, int first) {
     if (node_entry(w)) return 0;
     pv[0] = 0;
-    w.modern_root_depth = depth;
+    w.modern.root_depth = depth;
     if (depth == 1) build_root_list(w, root);
 
-    StackEntry* ss = &w.modern_stack.entry[STACK_BACK];
+    StackEntry* ss = &w.modern.stack.entry[STACK_BACK];
     ss->excluded = 0;
     ss->in_check = root.incheck != 0;
     ss->static_eval = root.incheck ? NO_EVAL : eval::evaluate(root, w.caches);
@@ -40,7 +40,7 @@ int search_root(Worker& w, Position& root, int depth, int alpha, int beta, Move*
         legal++;
         ss->move = m;
         ss->piece = piece_slot(us, child.mover);
-        ss->cont = &w.modern_history.cont[ss->piece][board::move_to(m)];
+        ss->cont = &w.modern.history.cont[ss->piece][board::move_to(m)];
 
         int score;
         if (is_draw(child)) {

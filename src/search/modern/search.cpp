@@ -40,7 +40,7 @@ inline void note_searched(Searched& s, Move m, int piece) {
 }
 
 inline StackEntry* stack_at(Worker& w, int ply) {
-    return &w.modern_stack.entry[ply + STACK_BACK];
+    return &w.modern.stack.entry[ply + STACK_BACK];
 }
 
 inline int mated_at(int ply) {
@@ -77,11 +77,11 @@ inline bool decides(const TableView& v, int alpha, int beta) {
 // A node's static score: refined by its correction (structure, pieces, the
 // move before) unless the search runs without it (limited strength).
 inline int static_score(Worker& w, const Position& p, int raw) {
-    return w.modern_refined_eval ? corrected_eval(w.modern_history, p, raw) : raw;
+    return w.modern.refined_eval ? corrected_eval(w.modern.history, p, raw) : raw;
 }
 
 void update_quiet(Worker& w, const StackEntry* ss, int side, int piece, Move m, int bonus) {
-    Histories& h = w.modern_history;
+    Histories& h = w.modern.history;
     const int to = board::move_to(m), slot = piece_slot(side, piece);
     apply_gravity(h.quiet[side][board::move_from(m)][to], bonus, QUIET_HISTORY_LIMIT);
     if ((ss - 1)->cont) apply_gravity((ss - 1)->cont->entry[slot][to], bonus, CONT_HISTORY_LIMIT);
@@ -91,7 +91,7 @@ void update_quiet(Worker& w, const StackEntry* ss, int side, int piece, Move m, 
 void update_capture(Worker& w, const Position& p, int piece, Move m, int bonus) {
     const int side = board::side_to_move(p);
     apply_gravity(
-        w.modern_history.capture[piece_slot(side, piece)][board::move_to(m)][captured_piece(p, m)],
+        w.modern.history.capture[piece_slot(side, piece)][board::move_to(m)][captured_piece(p, m)],
         bonus, CAPTURE_HISTORY_LIMIT);
 }
 
@@ -112,7 +112,7 @@ void record_cutoff(Worker& w, const Position& p, StackEntry* ss, Move best, int 
             ss->killers[0] = best;
         }
         const StackEntry* prev = ss - 1;
-        if (prev->move) w.modern_history.counter[prev->piece][board::move_to(prev->move)] = best;
+        if (prev->move) w.modern.history.counter[prev->piece][board::move_to(prev->move)] = best;
     } else {
         update_capture(w, p, best_piece, best, bonus);
     }
@@ -152,7 +152,7 @@ inline bool improving(const StackEntry* ss) {
 inline void enter_move(Worker& w, StackEntry* ss, int side, int piece, Move m) {
     ss->move = m;
     ss->piece = piece_slot(side, piece);
-    ss->cont = &w.modern_history.cont[ss->piece][board::move_to(m)];
+    ss->cont = &w.modern.history.cont[ss->piece][board::move_to(m)];
 }
 
 // Probcut: a capture that beats beta by a margin in the quiescence search
@@ -170,7 +170,7 @@ inline void enter_move(Worker& w, StackEntry* ss, int side, int piece, Move m) {
     const int us = board::side_to_move(p);
     const int needed = probcut_beta - ss->static_eval;
     Picker k;
-    picker_init(k, p, PICK_QUIESCENCE, w.modern_history, entry.move, 0, 0, 0, (ss - 1)->cont,
+    picker_init(k, p, PICK_QUIESCENCE, w.modern.history, entry.move, 0, 0, 0, (ss - 1)->cont,
                 (ss - 2)->cont);
     Position c;
     Move line[PV_LENGTH];
@@ -197,11 +197,11 @@ inline void enter_move(Worker& w, StackEntry* ss, int side, int piece, Move m) {
 } // namespace
 
 void begin(Worker& w, bool fresh, bool refined_eval) {
-    w.modern_refined_eval = refined_eval;
-    if (fresh) clear_histories(w.modern_history);
-    memset(static_cast<void*>(&w.modern_stack), 0, sizeof w.modern_stack);
-    for (int i = 0; i < STACK_BACK; i++) w.modern_stack.entry[i].static_eval = NO_EVAL;
-    w.modern_root_depth = 1;
+    w.modern.refined_eval = refined_eval;
+    if (fresh) clear_histories(w.modern.history);
+    memset(static_cast<void*>(&w.modern.stack), 0, sizeof w.modern.stack);
+    for (int i = 0; i < STACK_BACK; i++) w.modern.stack.entry[i].static_eval = NO_EVAL;
+    w.modern.root_depth = 1;
 }
 
 int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Move* pv,
@@ -239,7 +239,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
 
     ss->in_check = in_check;
     const int raw_eval = in_check ? NO_EVAL : eval::evaluate(p, w.caches);
-    const bool refined = w.modern_refined_eval;
+    const bool refined = w.modern.refined_eval;
     ss->static_eval = in_check ? NO_EVAL : static_score(w, p, raw_eval);
     const bool is_improving = improving(ss);
 
@@ -291,9 +291,9 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     if (depth >= IIR_MIN_DEPTH && !entry.move && !excluded) depth--;
 
     const Move counter =
-        prev->move ? w.modern_history.counter[prev->piece][board::move_to(prev->move)] : 0;
+        prev->move ? w.modern.history.counter[prev->piece][board::move_to(prev->move)] : 0;
     Picker k;
-    picker_init(k, p, in_check ? PICK_EVASIONS : PICK_MAIN, w.modern_history, entry.move,
+    picker_init(k, p, in_check ? PICK_EVASIONS : PICK_MAIN, w.modern.history, entry.move,
                 ss->killers[0], ss->killers[1], counter, prev->cont, (ss - 2)->cont);
 
     const int alpha0 = alpha;
@@ -320,7 +320,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
                 if (depth <= FUTILITY_DEPTH && !gen::gives_check(p, m)) {
                     const int piece = board::piece_on(p, us, board::move_from(m));
                     const int h =
-                        quiet_score(w.modern_history, prev->cont, (ss - 2)->cont, us, piece, m);
+                        quiet_score(w.modern.history, prev->cont, (ss - 2)->cont, us, piece, m);
                     if (eval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth +
                             h / FUTILITY_HISTORY_DIVISOR <=
                         alpha)
@@ -340,7 +340,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
         if (m == entry.move && !excluded && depth >= SE_MIN_DEPTH && is_lower(entry.bound) &&
             entry.depth >= (depth - SE_DEPTH_MARGIN) * TT_DEPTH_UNIT &&
             entry.score < DECIDED_SCORE && entry.score > -DECIDED_SCORE &&
-            ply < EXTENSION_PLY_FACTOR * w.modern_root_depth) {
+            ply < EXTENSION_PLY_FACTOR * w.modern.root_depth) {
             const int singular_beta = entry.score - SE_MARGIN * depth;
             ss->excluded = m;
             const int v = negamax(w, p, singular_beta - 1, singular_beta, (depth - 1) / 2, ply,
@@ -367,7 +367,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
         } else {
             // A check is searched a ply deeper, within a bound on the line's length.
             const int ext = singular_ext >= 0 ? singular_ext
-                            : c.incheck && ply < EXTENSION_PLY_FACTOR * w.modern_root_depth ? 1
+                            : c.incheck && ply < EXTENSION_PLY_FACTOR * w.modern.root_depth ? 1
                                                                                             : 0;
             const int d = depth - 1 + ext;
             if (pv_node && legal == 1) {
@@ -384,7 +384,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
                     if (!is_improving) r += LMR_NOT_IMPROVING_MORE;
                     if (m == k.killer1 || m == k.killer2 || m == k.counter) r -= LMR_SPECIAL_LESS;
                     if (c.incheck) r -= LMR_CHECK_LESS;
-                    r -= quiet_score(w.modern_history, prev->cont, (ss - 2)->cont, us, piece, m) /
+                    r -= quiet_score(w.modern.history, prev->cont, (ss - 2)->cont, us, piece, m) /
                          LMR_HISTORY_DIVISOR;
                     if (r > d - 1) r = d - 1;
                     if (r < 0) r = 0;
@@ -434,7 +434,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
         best > -DECIDED_SCORE && best < DECIDED_SCORE &&
         !(bound == BOUND_LOWER && best <= ss->static_eval) &&
         !(bound == BOUND_UPPER && best >= ss->static_eval))
-        update_correction(w.modern_history, p, raw_eval, best, depth);
+        update_correction(w.modern.history, p, raw_eval, best, depth);
     return best;
 }
 
@@ -462,7 +462,7 @@ int quiescence(Worker& w, Position& p, int alpha, int beta, int ply, Move* pv) {
     }
 
     Picker k;
-    picker_init(k, p, in_check ? PICK_EVASIONS : PICK_QUIESCENCE, w.modern_history, entry.move, 0,
+    picker_init(k, p, in_check ? PICK_EVASIONS : PICK_QUIESCENCE, w.modern.history, entry.move, 0,
                 0, 0, (ss - 1)->cont, (ss - 2)->cont);
     const int us = board::side_to_move(p);
     int legal = 0;
