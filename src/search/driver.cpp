@@ -9,10 +9,10 @@
 #include "core/settings.h"
 #include "eval/params.h"
 #include "search/classic/ordering.h"
-#include "search/classic/root.h"
-#include "search/modern/modern.h"
 #include "search/noderules.h"
+#include "search/root_loop.h"
 #include "search/root_rules.h"
+#include "search/seam.h"
 #include "search/signals.h"
 #include "search/strength.h"
 #include "search/tablebase.h"
@@ -44,11 +44,12 @@ void begin_search(Worker& w, board::Position& root) {
     w.tbhits = 0;
     w.published_tbhits.store(0, std::memory_order_relaxed);
     w.seldepth = 0;
-    classic::clear_killers(w.classic.killers);
     root.psq = eval::compute_psq(root);
     root.phase = eval::compute_phase(root);
-    // The table belongs to the main worker's search: a helper neither empties
-    // it nor starts a new generation.
+    // The root list of both searches is ordered by the classic search's
+    // history, so a fresh search of either kind starts it afresh.  The table
+    // belongs to the main worker's search: a helper neither empties it nor
+    // starts a new generation.
     if (w.stop != &signals.stop) {
         if (w.first_search) classic::clear_history(w.classic.history);
         w.first_search = 0;
@@ -70,10 +71,10 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     // table at the first search is thinking time too.
     w.start_time = clock_now();
     board::Position& root = set_root(w, given_root);
-    const bool modern = limits.search == SearchKind::modern;
+    const SearchCalls& calls = search_calls(limits.search);
     const bool fresh = w.first_search != 0;
     begin_search(w, root);
-    if (modern) modern::begin(w, fresh, limits.refined_eval);
+    calls.begin(w, fresh, limits);
     // The root probe comes before the helpers start: they search the same moves.
     w.root_in_tables = false;
     w.table_move_count = 0;
@@ -118,20 +119,16 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
         board::copy_line(out.pv, pv);
     }
 
-    for (int it = 1, depth = 3; !at_once; it++, depth += 2) {
-        int score =
-            candidates
-                ? classic::candidate_root_search(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE,
-                                                 out.candidates, limits.candidate_margin)
-            : modern ? modern::iteration(w, root, it, out.score, pv)
-                     : classic::root_search(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv);
+    for (int it = 1; !at_once; it++) {
+        int score = candidates ? candidate_iteration(w, root, it, out.candidates,
+                                                     limits.candidate_margin, *calls.root_moves)
+                               : calls.iteration(w, root, it, out.score, pv);
         if (pv[0] != w.easy_move) w.easy_move = 0;
         if (aborted(w)) break;
         if (lines_wanted > 1 && !candidates) {
             // The first line is the iteration's best move; the others follow it.
             board::copy_line(w.root_list[0].pv, pv);
-            int lines = modern ? modern::search_root_lines(w, root, it, lines_wanted)
-                               : classic::root_search_lines(w, root, depth, lines_wanted);
+            int lines = root_lines(w, root, it, lines_wanted, *calls.root_moves);
             if (aborted(w)) break;
             score = w.root_list[0].score;
             board::copy_line(pv, w.root_list[0].pv);

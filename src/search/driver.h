@@ -1,4 +1,5 @@
-// Iterative deepening: the one entry point of a search.
+// Iterative deepening: the one entry point of a search, whichever search
+// the limits name.
 #pragma once
 #include "board/position.h"
 #include "search/limits.h"
@@ -12,10 +13,11 @@ namespace search {
 void think(Worker& w, const board::Position& root, const SearchLimits& limits,
            const Reporter* reporter, SearchResult& out);
 
-// The per-search reset that precedes the first iteration: node count, killers,
-// the history while first_search is set, the root's incremental evaluation
-// fields, and the table (cleared while first_search is set, which then clears
-// it; new generation).
+// The shared per-search reset that precedes the search's own (SearchCalls::
+// begin, search/seam.h): the counters, the root's incremental evaluation
+// fields, the history the root list is ordered by while first_search is set,
+// and the table (cleared while first_search is set, which then clears it; new
+// generation).
 void begin_search(Worker& w, board::Position& root);
 
 // "cp N" or "mate N"; out holds at least 16 bytes.

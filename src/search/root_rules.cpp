@@ -96,18 +96,6 @@ void best_to_front(Worker& w, board::Move best, int front) {
     w.root_list[front] = t;
 }
 
-void sort_root_lines(Worker& w, int lines) {
-    // A later line can come out better than an earlier one: best first, equal
-    // scores in the order they were found.
-    for (int i = 1; i < lines; i++) {
-        RootMove t = w.root_list[i];
-        int j = i;
-        for (; j > 0 && w.root_list[j - 1].score < t.score; j--)
-            w.root_list[j] = w.root_list[j - 1];
-        w.root_list[j] = t;
-    }
-}
-
 board::Move first_legal_move(Worker& w, const board::Position& root) {
     // The root list in its first order; the search that asks is over.
     build_root_list(w, root);

@@ -29,8 +29,4 @@ board::Move first_legal_move(Worker& w, const board::Position& root);
 void report_line(Worker& w, bool completed, int depth, int score, const board::Move* pv,
                  int multipv = 0);
 
-// Puts the first `lines` root moves in order of score, best first, equal
-// scores in the order they were found (both searches' MultiPV lines).
-void sort_root_lines(Worker& w, int lines);
-
 } // namespace search

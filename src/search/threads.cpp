@@ -3,10 +3,9 @@
 #include <thread>
 
 #include "core/clock.h"
-#include "search/classic/root.h"
 #include "search/driver.h"
-#include "search/modern/modern.h"
 #include "search/noderules.h"
+#include "search/seam.h"
 #include "search/signals.h"
 
 namespace search {
@@ -33,10 +32,10 @@ void helper_search(Worker* w, const Worker* main, const board::Position* given_r
     limits.weak_lines = 0;
     limits.nodes = 0;
     board::Position& root = set_root(*w, *given_root);
-    const bool modern = limits.search == SearchKind::modern;
+    const SearchCalls& calls = search_calls(limits.search);
     const bool fresh = w->first_search != 0;
     begin_search(*w, root);
-    if (modern) modern::begin(*w, fresh, limits.refined_eval);
+    calls.begin(*w, fresh, limits);
     w->node_limit = 0;
     w->counted_with = main;
     w->shared_node_limit = main_limits->nodes;
@@ -48,9 +47,7 @@ void helper_search(Worker* w, const Worker* main, const board::Position* given_r
     int score = 0;
     for (int it = 1; it <= LAST_ITERATION && !aborted(*w);
          it = it == 1 ? 2 + (index & 1) : it + step) {
-        score = modern ? modern::iteration(*w, root, it, score, pv)
-                       : classic::root_search(*w, root, 2 * it + 1, -INFINITE_SCORE, INFINITE_SCORE,
-                                              pv);
+        score = calls.iteration(*w, root, it, score, pv);
         if (aborted(*w)) break;
         // A mate as deep as it is long will not change: nothing is left to fill.
         if (mate_settled(score, it)) break;

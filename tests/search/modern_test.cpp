@@ -32,7 +32,7 @@ class ModernTest : public SearchTest {
     // plies before it made by a move (prev_null: the last one a null move).
     int node(board::Position& p, int alpha, int beta, int depth, int ply, bool prev_null = false) {
         search::Worker& w = worker();
-        modern::begin(w, true);
+        modern::begin(w, true, search::SearchLimits{});
         w.modern.root_depth = depth + ply;
         for (int i = 0; i < ply; i++) {
             modern::StackEntry& e = w.modern.stack.entry[modern::STACK_BACK + i];
@@ -343,7 +343,7 @@ TEST_F(ModernTest, AFailedAspirationWindowIsNoChangeOfTheBestMove) {
     search::Worker& w = worker();
     board::Position& root = g.root();
     search::begin_search(w, root);
-    modern::begin(w, true);
+    modern::begin(w, true, search::SearchLimits{});
     board::Move pv[search::PV_LENGTH];
     int score = 0;
     for (int it = 1; it < modern::ASPIRATION_DEPTH; it++)

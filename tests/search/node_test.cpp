@@ -6,6 +6,7 @@
 #include "eval/evaluate.h"
 #include "search/classic/pvsearch.h"
 #include "search/classic/qsearch.h"
+#include "search/classic/root.h"
 #include "search/classic/zwsearch.h"
 #include "search_fixture.h"
 
@@ -22,6 +23,7 @@ class NodeTest : public SearchTest {
         ASSERT_TRUE(set_up(g, fen, moves));
         board::Position& p = g.root();
         search::begin_search(worker(), p);
+        search::classic::begin(worker(), false, search::SearchLimits{});
         search::tt_clear(search::tt);
         eval = eval::evaluate(p, worker().caches);
     }

@@ -7,6 +7,7 @@
 #include "search/classic/node.h"
 #include "search/classic/root.h"
 #include "search/noderules.h"
+#include "search/root_loop.h"
 #include "search/root_rules.h"
 #include "search_fixture.h"
 
@@ -68,11 +69,11 @@ TEST_F(RootTest, ExtensionsOfRootMoves) {
 // Runs the candidate root search the way the builder iterates it.
 std::vector<board::Move> candidates(board::Position& root, int iterations, int margin = 6) {
     search::begin_search(worker(), root);
+    search::classic::begin(worker(), false, search::SearchLimits{});
     board::Move out[16];
     for (int i = 0; i < 16; i++) out[i] = -1;
     for (int it = 1; it <= iterations; it++)
-        search::classic::candidate_root_search(worker(), root, 2 * it + 1, -32001, 32001, out,
-                                               margin);
+        search::candidate_iteration(worker(), root, it, out, margin, search::classic::ROOT_MOVES);
     std::vector<board::Move> list;
     for (int i = 0; i < 9 && out[i] != 0; i++) list.push_back(out[i]);
     return list;

@@ -5,13 +5,15 @@
 // its constants are in search/modern/params.h.
 #pragma once
 #include "board/position.h"
+#include "search/limits.h"
+#include "search/root_loop.h"
 #include "search/worker.h"
 
 namespace search::modern {
 
-// Resets the modern search's state for a search: its stack, and its
-// histories when fresh (the worker's first search, a new game).
-void begin(Worker& w, bool fresh, bool refined_eval = true);
+// Readies the modern search's state for a search of limits: its stack, and
+// its histories when fresh (the worker's first search, a new game).
+void begin(Worker& w, bool fresh, const SearchLimits& limits);
 
 // The value of p at ply within (alpha, beta), depth plies deep; pv receives
 // the line.  cut_node: a zero-window node expected to fail high.
@@ -21,17 +23,12 @@ int negamax(Worker& w, board::Position& p, int alpha, int beta, int depth, int p
 // The quiescence search of p at ply.
 int quiescence(Worker& w, board::Position& p, int alpha, int beta, int ply, board::Move* pv);
 
-// One iteration at depth plies over the worker's root list (built at depth
-// 1), window (alpha, beta); moves before first are left out (the lines of
-// MultiPV already placed).  pv receives the best line.
-int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta, board::Move* pv,
-                int first = 0);
-
-// The driver's iteration at depth: search_root around the last iteration's
-// score, previous.
+// The driver's iteration at depth plies over the worker's root list:
+// aspiration windows around the last iteration's score, previous.  pv
+// receives the best line.
 int iteration(Worker& w, board::Position& root, int depth, int previous, board::Move* pv);
 
-// MultiPV: as search::root_search_lines, with the modern search.
-int search_root_lines(Worker& w, board::Position& root, int depth, int lines);
+// The modern search of a root move, for the shared root loops.
+extern const RootMoveSearch ROOT_MOVES;
 
 } // namespace search::modern

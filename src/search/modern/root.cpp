@@ -1,98 +1,52 @@
-// The modern search's root: one iteration over the worker's root list under
-// the root's shared rules (the moves searched, the table root's moves, the
-// reports, the first iteration's order and easy move), and the MultiPV lines.
+// The modern search's root: how it searches a root move, and its iteration,
+// aspiration windows around the last iteration's score.
 #include "search/modern/modern.h"
 
 #include "eval/evaluate.h"
-#include "search/modern/picker.h"
+#include "search/modern/params.h"
 #include "search/noderules.h"
-#include "search/root_rules.h"
 
 namespace search::modern {
 
 using board::Move;
 using board::Position;
 
-int search_root(Worker& w, Position& root, int depth, int alpha, int beta, Move* pv, int first) {
-    if (node_entry(w)) return 0;
-    pv[0] = 0;
-    w.modern.root_depth = depth;
-    if (depth == 1) build_root_list(w, root);
+namespace {
 
+// The root's stack entry for an iteration of depth plies: no move excluded,
+// its static score, and the killers of the first ply emptied.
+void prepare_root(Worker& w, Position& root, int depth) {
+    w.modern.root_depth = depth;
     StackEntry* ss = &w.modern.stack.entry[STACK_BACK];
     ss->excluded = 0;
     ss->in_check = root.incheck != 0;
     ss->static_eval = root.incheck ? NO_EVAL : eval::evaluate(root, w.caches);
     (ss + 1)->killers[0] = (ss + 1)->killers[1] = 0;
     (ss + 1)->excluded = 0;
-
-    const int us = board::side_to_move(root);
-    const bool one_line = !w.limits || w.limits->multipv <= 1;
-    const bool keep_lines = w.limits && lines_searched(*w.limits) > 1;
-    const int alpha0 = alpha;
-    int best = -INFINITE_SCORE, legal = 0;
-    Position child;
-    Move line[PV_LENGTH];
-    for (int i = first; i < w.root_count; i++) {
-        const Move m = w.root_list[i].move;
-        report_current_move(w, depth, m, i + 1);
-        if (!make_legal(w, root, child, m)) continue;
-        legal++;
-        ss->move = m;
-        ss->piece = piece_slot(us, child.mover);
-        ss->cont = &w.modern.history.cont[ss->piece][board::move_to(m)];
-
-        int score;
-        if (is_draw(child)) {
-            score = 0;
-            line[0] = 0;
-        } else {
-            const int d = depth - 1 + (child.incheck ? 1 : 0);
-            if (depth == 1) {
-                // The first iteration scores every move exactly, for the order.
-                score = -negamax(w, child, -INFINITE_SCORE, INFINITE_SCORE, d, 1, line, false);
-                w.root_list[i].score = score;
-                if (keep_lines) set_line(w.root_list[i].pv, m, line);
-            } else if (legal == 1) {
-                score = -negamax(w, child, -beta, -alpha, d, 1, line, false);
-            } else {
-                score = -negamax(w, child, -alpha - 1, -alpha, d, 1, line, true);
-                if (alpha < score && score < beta)
-                    score = -negamax(w, child, -beta, -alpha, d, 1, line, false);
-            }
-            if (aborted(w)) return 0;
-        }
-
-        if (score > best) {
-            set_line(pv, m, line);
-            // The time rules count the moves that became best: the first one,
-            // then only a move that beats the window's alpha (below it, after
-            // a fail low, a higher bound is no better move).
-            if (legal == 1 || score > alpha) w.best_changes++;
-            // A new best move is shown from the fifth iteration on; a move
-            // that fails high is one too (the answer, should the search end
-            // before its score is known), a fail low is not.
-            if (depth > 4 && one_line && score > alpha) report_line(w, false, depth, score, pv);
-            best = score;
-            if (score >= beta) break;
-            if (score > alpha) alpha = score;
-        }
-    }
-    if (aborted(w)) return 0;
-
-    // After a fail low every score is a bound only: the order stays.
-    if (depth == 1)
-        sort_first_iteration(w);
-    else if (pv[0] && best > alpha0)
-        best_to_front(w, pv[0], first);
-    if (legal == 0) return root.incheck ? -MATE_SCORE : 0;
-    return best;
 }
+
+// A root move at depth plies, a ply deeper when it gives check.  Its stack
+// entry is written before each search of it: the move's own subtree is the
+// only reader.
+int search_root_move(Worker& w, Position& root, Position& child, Move m, int depth, int alpha,
+                     int beta, bool zero_window, Move* line) {
+    StackEntry* ss = &w.modern.stack.entry[STACK_BACK];
+    ss->move = m;
+    ss->piece = piece_slot(board::side_to_move(root), child.mover);
+    ss->cont = &w.modern.history.cont[ss->piece][board::move_to(m)];
+    const int d = depth - 1 + (child.incheck ? 1 : 0);
+    if (zero_window) return -negamax(w, child, -alpha - 1, -alpha, d, 1, line, true);
+    return -negamax(w, child, -beta, -alpha, d, 1, line, false);
+}
+
+} // namespace
+
+const RootMoveSearch ROOT_MOVES = {prepare_root, search_root_move};
 
 int iteration(Worker& w, Position& root, int depth, int previous, Move* pv) {
     w.best_changes = 0;
     if (depth < ASPIRATION_DEPTH || is_decided(previous))
-        return search_root(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv);
+        return root_iteration(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv, ROOT_MOVES);
     // A window around the last iteration's score, widened on the side that
     // fails until the score falls inside it; beyond a limit the window is the
     // full one.  A fail high keeps its line (its move is better than the
@@ -102,7 +56,7 @@ int iteration(Worker& w, Position& root, int depth, int previous, Move* pv) {
     for (bool again = false;; again = true) {
         Move line[PV_LENGTH];
         const int changes = w.best_changes;
-        int score = search_root(w, root, depth, alpha, beta, line);
+        int score = root_iteration(w, root, depth, alpha, beta, line, ROOT_MOVES);
         if (aborted(w)) return 0;
         // A search again starts from the best move already counted (the last
         // one, or the move that failed high): that is no change of mind.
@@ -126,21 +80,6 @@ int iteration(Worker& w, Position& root, int depth, int previous, Move* pv) {
         if (alpha < -INFINITE_SCORE) alpha = -INFINITE_SCORE;
         if (beta > INFINITE_SCORE) beta = INFINITE_SCORE;
     }
-}
-
-int search_root_lines(Worker& w, Position& root, int depth, int lines) {
-    if (lines > w.root_count) lines = w.root_count;
-    // The first iteration scores every move exactly and sorts them: its lines
-    // are the first places already.
-    for (int line = 1; line < lines && depth > 1; line++) {
-        Move pv[PV_LENGTH];
-        int score = search_root(w, root, depth, -INFINITE_SCORE, INFINITE_SCORE, pv, line);
-        if (aborted(w)) return 0;
-        w.root_list[line].score = score;
-        board::copy_line(w.root_list[line].pv, pv);
-    }
-    sort_root_lines(w, lines);
-    return lines;
 }
 
 } // namespace search::modern

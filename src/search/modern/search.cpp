@@ -196,8 +196,8 @@ inline void enter_move(Worker& w, StackEntry* ss, int side, int piece, Move m) {
 
 } // namespace
 
-void begin(Worker& w, bool fresh, bool refined_eval) {
-    w.modern.refined_eval = refined_eval;
+void begin(Worker& w, bool fresh, const SearchLimits& limits) {
+    w.modern.refined_eval = limits.refined_eval;
     if (fresh) clear_histories(w.modern.history);
     memset(static_cast<void*>(&w.modern.stack), 0, sizeof w.modern.stack);
     for (int i = 0; i < STACK_BACK; i++) w.modern.stack.entry[i].static_eval = NO_EVAL;

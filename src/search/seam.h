@@ -1,0 +1,30 @@
+// The seam between the shared driver and the two searches: what one search
+// gives the driver and the helper threads, and the one function that picks
+// it for a search.  Each search's depth units (the classic search's
+// half-plies, the modern search's plies) stay behind its calls: the driver
+// and the helpers count iterations only.
+#pragma once
+#include "board/position.h"
+#include "search/limits.h"
+#include "search/root_loop.h"
+#include "search/worker.h"
+
+namespace search {
+
+struct SearchCalls {
+    // Readies the search's own state after begin_search; fresh: the worker's
+    // first search (a new game), whose histories start empty.
+    void (*begin)(Worker& w, bool fresh, const SearchLimits& limits);
+    // One iteration (1, 2, ...) of the root, previous being the last one's
+    // score; pv receives the best line.  0 when the search was stopped.
+    int (*iteration)(Worker& w, board::Position& root, int iteration, int previous,
+                     board::Move* pv);
+    // How it searches a root move, for the shared loops of the MultiPV lines
+    // and of the book builder's candidates.
+    const RootMoveSearch* root_moves;
+};
+
+// The calls of the search kind a search runs; chosen once per search.
+const SearchCalls& search_calls(SearchKind kind);
+
+} // namespace search
