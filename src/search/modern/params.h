@@ -10,7 +10,9 @@ constexpr int MAX_PLY = 120;     // no node deeper than this; its static score s
 constexpr int STACK_BACK = 4;    // stack entries before the root, so ply - 4 always exists
 constexpr int TT_DEPTH_UNIT = 2; // the table counts depth in half-plies, as the classic search does
 constexpr int QS_TT_DEPTH = 0;   // the table depth of a quiescence result
-// Extensions stop once a line is this many times the root depth long.
+// A check is searched CHECK_EXTENSION plies deeper; extensions stop once a
+// line is EXTENSION_PLY_FACTOR times the root depth long.
+constexpr int CHECK_EXTENSION = 1;
 constexpr int EXTENSION_PLY_FACTOR = 2;
 
 // Move ordering: the history tables and their updates.  Every table entry
@@ -56,8 +58,8 @@ constexpr int CORRECTION_WEIGHT_MAX = 16;
 constexpr int CORRECTED_EVAL_LIMIT = 20000;
 
 // Late-move reductions: LMR_BASE + ln(depth) * ln(move number) / LMR_DIVISOR
-// plies, from the move after the first LMR_FIRST_MOVES (one more at a PV
-// node), from LMR_MIN_DEPTH on; quiet moves only, never in check.  Then one
+// plies, from the move after the first LMR_FIRST_MOVES (LMR_PV_FIRST_MORE
+// more at a PV node), from LMR_MIN_DEPTH on; quiet moves only, never in check.  Then one
 // ply less at a PV node, after a killer or the counter move and for a check,
 // one more at an expected cut node and when the static score is not
 // improving, and the move's history (in units of LMR_HISTORY_DIVISOR) less.
@@ -65,6 +67,7 @@ constexpr double LMR_BASE = 0.75;
 constexpr double LMR_DIVISOR = 2.25;
 constexpr int LMR_MIN_DEPTH = 3;
 constexpr int LMR_FIRST_MOVES = 2;
+constexpr int LMR_PV_FIRST_MORE = 1;
 constexpr int LMR_PV_LESS = 1;
 constexpr int LMR_SPECIAL_LESS = 1;
 constexpr int LMR_CHECK_LESS = 1;
@@ -76,9 +79,11 @@ constexpr int LMR_MAX_MOVES = 64; // the table's move numbers; later moves count
 // Pruning applies only once the node has a score that is not a decided one
 // (a mate or a table result, beyond search::DECIDED_SCORE).
 // Reverse futility: a zero-window node up to RFP_DEPTH whose static score
-// beats beta by RFP_MARGIN per ply (one ply less when improving) returns it.
+// beats beta by RFP_MARGIN per ply (RFP_IMPROVING_PLIES less when improving)
+// returns it.
 constexpr int RFP_DEPTH = 7;
 constexpr int RFP_MARGIN = 80;
+constexpr int RFP_IMPROVING_PLIES = 1;
 // Null move: from NMP_MIN_DEPTH, with the static score at beta, not after a
 // null move, not without pieces, not when the table's upper bound says it
 // fails; reduced by NMP_BASE + depth / NMP_DEPTH_DIVISOR plus one per
@@ -112,12 +117,15 @@ constexpr int SEE_CAPTURE_MARGIN = 20;
 
 // Singular extensions: from SE_MIN_DEPTH, a hash move whose entry is a
 // lower bound at most SE_DEPTH_MARGIN plies shallower than the node, and
-// whose siblings all fail below its score less SE_MARGIN per ply at half
-// the depth, earns a ply; when they reach that bound and it is at beta, the
-// node is cut (several moves beat beta: a multi-cut).
+// whose siblings all fail below its score less SE_MARGIN per ply at
+// (depth - 1) / SE_DEPTH_DIVISOR plies, earns SE_EXTENSION plies; when they
+// reach that bound and it is at beta, the node is cut (several moves beat
+// beta: a multi-cut).
 constexpr int SE_MIN_DEPTH = 7;
 constexpr int SE_DEPTH_MARGIN = 3;
 constexpr int SE_MARGIN = 2;
+constexpr int SE_DEPTH_DIVISOR = 2;
+constexpr int SE_EXTENSION = 1;
 // Probcut: from PROBCUT_DEPTH, a capture that beats beta + PROBCUT_MARGIN in
 // the quiescence search and then at PROBCUT_REDUCTION plies less ends the
 // zero-window node.

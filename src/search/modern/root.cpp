@@ -19,7 +19,6 @@ void prepare_root(Worker& w, Position& root, int depth) {
     w.modern.root_depth = depth;
     StackEntry* ss = &w.modern.stack.entry[STACK_BACK];
     ss->excluded = 0;
-    ss->in_check = root.incheck != 0;
     ss->static_eval = root.incheck ? NO_EVAL : eval::evaluate(root, w.caches);
     (ss + 1)->killers[0] = (ss + 1)->killers[1] = 0;
     (ss + 1)->excluded = 0;

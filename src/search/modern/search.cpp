@@ -155,19 +155,92 @@ inline void enter_move(Worker& w, StackEntry* ss, int side, int piece, Move m) {
     ss->cont = &w.modern.history.cont[ss->piece][board::move_to(m)];
 }
 
+// What a node of the negamax knows once its static score is in, for the
+// steps it takes before and among its moves.
+struct Node {
+    Position& p;
+    StackEntry* ss;
+    const TableView& entry; // its table entry (hit false: none, or a singular test)
+    int ply;
+    bool pv_node;
+    bool cut_node; // a zero-window node expected to fail high
+    bool in_check;
+    bool improving;
+    int eval; // the score the pruning works with (pruning_eval)
+    int us;
+};
+
+// Mate distance: no line from here can do better than mating at the next ply
+// or worse than being mated here.  Narrows the window; true when nothing of
+// it is left.
+inline bool mate_distance_cut(int& alpha, int& beta, int ply) {
+    if (alpha < mated_at(ply)) alpha = mated_at(ply);
+    if (beta > MATE_SCORE - ply - 1) beta = MATE_SCORE - ply - 1;
+    return alpha >= beta;
+}
+
+// The score the node's pruning works with: its static score, or the table's
+// bound where that lies beyond it on its own side (with the refined score).
+inline int pruning_eval(bool refined, bool in_check, int static_eval, const TableView& entry) {
+    if (refined && !in_check && entry.hit && entry.score > -DECIDED_SCORE &&
+        entry.score < DECIDED_SCORE &&
+        (entry.score > static_eval ? is_lower(entry.bound) : is_upper(entry.bound)))
+        return entry.score;
+    return static_eval;
+}
+
+// Reverse futility: far enough above beta that no move will fall below it.
+inline bool reverse_futility(const Node& n, int beta, int depth) {
+    return depth <= RFP_DEPTH &&
+           n.eval - RFP_MARGIN * (depth - (n.improving ? RFP_IMPROVING_PLIES : 0)) >= beta;
+}
+
+// Null move: passing and still reaching beta at a reduced depth, never twice
+// in a row, not without pieces, not when the table's upper bound says it
+// fails.  True when the node ends with result (0 once the search stops).
+inline bool null_move(Worker& w, const Node& n, int beta, int depth, int& result) {
+    const Position& p = n.p;
+    const board::Bitboard pieces =
+        p.pieces[n.us][0] & ~p.pieces[n.us][board::PAWN] & ~p.pieces[n.us][board::KING];
+    const bool table_fails = n.entry.hit && is_upper(n.entry.bound) && n.entry.score < beta;
+    if (depth < NMP_MIN_DEPTH || n.eval < beta || (n.ss - 1)->move == 0 || !pieces || table_fails)
+        return false;
+    int over = (n.eval - beta) / NMP_EVAL_DIVISOR;
+    const int r =
+        NMP_BASE + depth / NMP_DEPTH_DIVISOR + (over < NMP_EVAL_MAX ? over : NMP_EVAL_MAX);
+    Position c;
+    Move line[PV_LENGTH];
+    board::make_move(p, c, 0);
+    tt_prefetch(tt, c.key);
+    ++w.nodes;
+    n.ss->move = 0;
+    n.ss->piece = 0;
+    n.ss->cont = nullptr;
+    int s = -negamax(w, c, -beta, -beta + 1, depth - r, n.ply + 1, line, !n.cut_node);
+    if (aborted(w)) {
+        result = 0;
+        return true;
+    }
+    if (s < beta) return false;
+    // A mate found after passing proves nothing about the position.
+    result = s > DECIDED_SCORE ? beta : s;
+    return true;
+}
+
 // Probcut: a capture that beats beta by a margin in the quiescence search
 // and then in a reduced search most likely beats beta at full depth.  Its own
 // function, so that its move list lives only while it runs.  NO_EVAL when
 // no capture cuts.
-[[gnu::noinline]] int probcut(Worker& w, Position& p, StackEntry* ss, const TableView& entry,
-                              int beta, int depth, int ply, bool cut_node) {
+[[gnu::noinline]] int probcut(Worker& w, const Node& n, int beta, int depth) {
+    Position& p = n.p;
+    StackEntry* ss = n.ss;
+    const TableView& entry = n.entry;
     const int probcut_beta = beta + PROBCUT_MARGIN;
     const int reduced = depth - PROBCUT_REDUCTION;
     // The table already knows that the captures fall short.
     if (entry.hit && entry.depth >= reduced * TT_DEPTH_UNIT && is_upper(entry.bound) &&
         entry.score < probcut_beta)
         return NO_EVAL;
-    const int us = board::side_to_move(p);
     const int needed = probcut_beta - ss->static_eval;
     Picker k;
     picker_init(k, p, PICK_QUIESCENCE, w.modern.history, entry.move, 0, 0, 0, (ss - 1)->cont,
@@ -178,20 +251,130 @@ inline void enter_move(Worker& w, StackEntry* ss, int side, int piece, Move m) {
         if (board::move_type(m) <= board::MT_DOUBLE && SEE_PAWN * gen::see(p, m, 0) < needed)
             continue;
         if (!make_legal(w, p, c, m)) continue;
-        enter_move(w, ss, us, c.mover, m);
+        enter_move(w, ss, n.us, c.mover, m);
         if (is_draw(c)) continue;
-        int s = -quiescence(w, c, -probcut_beta, -probcut_beta + 1, ply + 1, line);
+        int s = -quiescence(w, c, -probcut_beta, -probcut_beta + 1, n.ply + 1, line);
         if (s >= probcut_beta)
-            s = -negamax(w, c, -probcut_beta, -probcut_beta + 1, reduced, ply + 1, line, !cut_node);
+            s = -negamax(w, c, -probcut_beta, -probcut_beta + 1, reduced, n.ply + 1, line,
+                         !n.cut_node);
         if (aborted(w)) return NO_EVAL;
         if (s >= probcut_beta) {
             if (!clock_sensitive(p))
-                tt_store(tt, p.key, (reduced + 1) * TT_DEPTH_UNIT, score_to_tt(s, ply), BOUND_LOWER,
-                         m);
+                tt_store(tt, p.key, (reduced + 1) * TT_DEPTH_UNIT, score_to_tt(s, n.ply),
+                         BOUND_LOWER, m);
             return s;
         }
     }
     return NO_EVAL;
+}
+
+// The pruning of a zero-window node before its moves: reverse futility, the
+// null move and probcut.  True when the node ends with result.
+inline bool prune_node(Worker& w, const Node& n, int beta, int depth, int& result) {
+    if (reverse_futility(n, beta, depth)) {
+        result = n.eval;
+        return true;
+    }
+    if (null_move(w, n, beta, depth, result)) return true;
+    if (depth >= PROBCUT_DEPTH) {
+        const int s = probcut(w, n, beta, depth);
+        if (aborted(w)) {
+            result = 0;
+            return true;
+        }
+        if (s != NO_EVAL) {
+            result = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The pruning of a move that is very unlikely to matter, for a node out of
+// check that has a score which is no decided loss: late quiet moves (the
+// picker then skips the rest), futile quiet moves, and the moves that lose
+// too much by exchange.
+inline bool prune_move(Worker& w, const Node& n, Picker& k, Move m, bool noisy, int alpha,
+                       int depth, int legal, int lmp_count) {
+    const Position& p = n.p;
+    if (noisy)
+        return depth <= SEE_CAPTURE_DEPTH && board::move_type(m) <= board::MT_DOUBLE &&
+               SEE_PAWN * gen::see(p, m, 0) < -SEE_CAPTURE_MARGIN * depth * depth;
+    if (depth <= LMP_DEPTH && legal >= lmp_count) {
+        k.skip_quiets = true;
+        return true;
+    }
+    if (depth <= FUTILITY_DEPTH && !gen::gives_check(p, m)) {
+        const int piece = board::piece_on(p, n.us, board::move_from(m));
+        const int h =
+            quiet_score(w.modern.history, (n.ss - 1)->cont, (n.ss - 2)->cont, n.us, piece, m);
+        if (n.eval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth + h / FUTILITY_HISTORY_DIVISOR <=
+            alpha)
+            return true;
+    }
+    return depth <= SEE_QUIET_DEPTH && SEE_PAWN * gen::see(p, m, 0) < -SEE_QUIET_MARGIN * depth;
+}
+
+// The singular test of the hash move: the node searched without it, before
+// it is made (the test uses this ply's stack), at half the depth and a margin
+// below its stored score.  When every other move falls short, the hash move
+// is extended; when they reach that bound and it is at beta, several moves
+// beat beta and the node is cut (a multi-cut).
+struct Singular {
+    int extension; // -1: no test
+    bool cuts;     // the node ends with score (0 once the search stops)
+    int score;
+};
+
+inline Singular singular_test(Worker& w, const Node& n, Move m, Move excluded, int beta, int depth,
+                              Move* line) {
+    const TableView& entry = n.entry;
+    if (m != entry.move || excluded || depth < SE_MIN_DEPTH || !is_lower(entry.bound) ||
+        entry.depth < (depth - SE_DEPTH_MARGIN) * TT_DEPTH_UNIT || entry.score >= DECIDED_SCORE ||
+        entry.score <= -DECIDED_SCORE || n.ply >= EXTENSION_PLY_FACTOR * w.modern.root_depth)
+        return {-1, false, 0};
+    const int singular_beta = entry.score - SE_MARGIN * depth;
+    n.ss->excluded = m;
+    const int v = negamax(w, n.p, singular_beta - 1, singular_beta, (depth - 1) / SE_DEPTH_DIVISOR,
+                          n.ply, line, n.cut_node);
+    n.ss->excluded = 0;
+    if (aborted(w)) return {-1, true, 0};
+    if (v < singular_beta) return {SE_EXTENSION, false, 0};
+    if (singular_beta >= beta) return {-1, true, singular_beta};
+    return {0, false, 0};
+}
+
+// The late-move reduction of the legal-th move m (making c, moved piece
+// piece) searched at d plies: quiet moves only, never in check, from
+// LMR_MIN_DEPTH on and after the first few moves.  At most d - 1.
+inline int reduction(Worker& w, const Node& n, const Picker& k, const Position& c, Move m,
+                     int piece, bool noisy, int depth, int legal, int d) {
+    if (depth < LMR_MIN_DEPTH || legal <= LMR_FIRST_MOVES + (n.pv_node ? LMR_PV_FIRST_MORE : 0) ||
+        noisy || n.in_check)
+        return 0;
+    int r = base_reduction(depth, legal);
+    if (n.pv_node) r -= LMR_PV_LESS;
+    if (n.cut_node) r += LMR_CUT_MORE;
+    if (!n.improving) r += LMR_NOT_IMPROVING_MORE;
+    if (m == k.killer1 || m == k.killer2 || m == k.counter) r -= LMR_SPECIAL_LESS;
+    if (c.incheck) r -= LMR_CHECK_LESS;
+    r -= quiet_score(w.modern.history, (n.ss - 1)->cont, (n.ss - 2)->cont, n.us, piece, m) /
+         LMR_HISTORY_DIVISOR;
+    if (r > d - 1) r = d - 1;
+    if (r < 0) r = 0;
+    return r;
+}
+
+// What the search found teaches the correction, where its bound says
+// something about the static score: not a lower bound below it, an upper
+// bound above it, a capture's gain or a decided score.
+inline void learn_correction(Worker& w, const Node& n, int raw_eval, int best, Move best_move,
+                             Bound bound, int depth) {
+    if (n.in_check || (best_move != 0 && is_noisy(n.p, best_move)) || best <= -DECIDED_SCORE ||
+        best >= DECIDED_SCORE || (bound == BOUND_LOWER && best <= n.ss->static_eval) ||
+        (bound == BOUND_UPPER && best >= n.ss->static_eval))
+        return;
+    update_correction(w.modern.history, n.p, raw_eval, best, depth);
 }
 
 } // namespace
@@ -213,12 +396,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     const bool pv_node = beta - alpha > 1;
     const bool in_check = p.incheck != 0;
     if (ply >= MAX_PLY) return in_check ? 0 : eval::evaluate(p, w.caches);
-
-    // Mate distance: no line from here can do better than mating at the next
-    // ply or worse than being mated here.
-    if (alpha < mated_at(ply)) alpha = mated_at(ply);
-    if (beta > MATE_SCORE - ply - 1) beta = MATE_SCORE - ply - 1;
-    if (alpha >= beta) return alpha;
+    if (mate_distance_cut(alpha, beta, ply)) return alpha;
 
     StackEntry* ss = stack_at(w, ply);
     (ss + 1)->killers[0] = (ss + 1)->killers[1] = 0;
@@ -227,69 +405,40 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
 
     // The table: its move always orders the node; its bound ends a
     // zero-window node it decides, unless the fifty-move clock could make
-    // the stored score wrong here.
+    // the stored score wrong here.  The endgame tables below.
     TableView entry = {false, 0, 0, 0, BOUND_NONE};
     if (!excluded) entry = read_table(p, ply);
     if (!pv_node && entry.hit && entry.depth >= depth * TT_DEPTH_UNIT && !clock_sensitive(p) &&
         decides(entry, alpha, beta))
         return entry.score;
-
     if (int s; !excluded && table_cutoff(w, p, depth * TT_DEPTH_UNIT, ply, alpha, beta, s))
         return s;
 
-    ss->in_check = in_check;
+    // The static score.
     const int raw_eval = in_check ? NO_EVAL : eval::evaluate(p, w.caches);
     const bool refined = w.modern.refined_eval;
     ss->static_eval = in_check ? NO_EVAL : static_score(w, p, raw_eval);
-    const bool is_improving = improving(ss);
+    const Node n = {.p = p,
+                    .ss = ss,
+                    .entry = entry,
+                    .ply = ply,
+                    .pv_node = pv_node,
+                    .cut_node = cut_node,
+                    .in_check = in_check,
+                    .improving = improving(ss),
+                    .eval = pruning_eval(refined, in_check, ss->static_eval, entry),
+                    .us = board::side_to_move(p)};
 
-    const StackEntry* prev = ss - 1;
-    const int us = board::side_to_move(p);
-    // The table's bound is the better guess where it lies beyond the static
-    // score on its own side.
-    int eval = ss->static_eval;
-    if (refined && !in_check && entry.hit && entry.score > -DECIDED_SCORE &&
-        entry.score < DECIDED_SCORE &&
-        (entry.score > eval ? is_lower(entry.bound) : is_upper(entry.bound)))
-        eval = entry.score;
+    // Pruning before the moves, nowhere near a decided score.
     const bool decided_window = beta > DECIDED_SCORE || alpha < -DECIDED_SCORE;
     if (!pv_node && !in_check && !excluded && !decided_window) {
-        // Reverse futility: far enough above beta that no move will fall below it.
-        if (depth <= RFP_DEPTH && eval - RFP_MARGIN * (depth - (is_improving ? 1 : 0)) >= beta)
-            return eval;
-
-        // Null move: passing and still reaching beta at a reduced depth.
-        const board::Bitboard pieces =
-            p.pieces[us][0] & ~p.pieces[us][board::PAWN] & ~p.pieces[us][board::KING];
-        const bool table_fails = entry.hit && is_upper(entry.bound) && entry.score < beta;
-        if (depth >= NMP_MIN_DEPTH && eval >= beta && prev->move != 0 && pieces && !table_fails) {
-            int over = (eval - beta) / NMP_EVAL_DIVISOR;
-            const int r =
-                NMP_BASE + depth / NMP_DEPTH_DIVISOR + (over < NMP_EVAL_MAX ? over : NMP_EVAL_MAX);
-            Position c;
-            Move line[PV_LENGTH];
-            board::make_move(p, c, 0);
-            tt_prefetch(tt, c.key);
-            ++w.nodes;
-            ss->move = 0;
-            ss->piece = 0;
-            ss->cont = nullptr;
-            int s = -negamax(w, c, -beta, -beta + 1, depth - r, ply + 1, line, !cut_node);
-            if (aborted(w)) return 0;
-            // A mate found after passing proves nothing about the position.
-            if (s >= beta) return s > DECIDED_SCORE ? beta : s;
-        }
-
-        if (depth >= PROBCUT_DEPTH) {
-            const int s = probcut(w, p, ss, entry, beta, depth, ply, cut_node);
-            if (aborted(w)) return 0;
-            if (s != NO_EVAL) return s;
-        }
+        if (int result; prune_node(w, n, beta, depth, result)) return result;
     }
 
     // Without a hash move the node's ordering is a guess: search it shallower.
     if (depth >= IIR_MIN_DEPTH && !entry.move && !excluded) depth--;
 
+    const StackEntry* prev = ss - 1;
     const Move counter =
         prev->move ? w.modern.history.counter[prev->piece][board::move_to(prev->move)] : 0;
     Picker k;
@@ -298,7 +447,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
 
     const int alpha0 = alpha;
     const int lmp_count =
-        (LMP_BASE + depth * depth) / (is_improving ? 1 : LMP_NOT_IMPROVING_DIVISOR);
+        (LMP_BASE + depth * depth) / (n.improving ? 1 : LMP_NOT_IMPROVING_DIVISOR);
     int best = -INFINITE_SCORE, legal = 0;
     Move best_move = 0;
     Searched quiets, captures;
@@ -309,55 +458,15 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     for (Move m = picker_next(k); m; m = picker_next(k)) {
         if (m == excluded) continue;
         const bool noisy = is_noisy(p, m);
-        // Pruning of moves that are very unlikely to matter, once the node
-        // has a score that is no decided loss.
-        if (!in_check && legal > 0 && best > -DECIDED_SCORE) {
-            if (!noisy) {
-                if (depth <= LMP_DEPTH && legal >= lmp_count) {
-                    k.skip_quiets = true;
-                    continue;
-                }
-                if (depth <= FUTILITY_DEPTH && !gen::gives_check(p, m)) {
-                    const int piece = board::piece_on(p, us, board::move_from(m));
-                    const int h =
-                        quiet_score(w.modern.history, prev->cont, (ss - 2)->cont, us, piece, m);
-                    if (eval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth +
-                            h / FUTILITY_HISTORY_DIVISOR <=
-                        alpha)
-                        continue;
-                }
-                if (depth <= SEE_QUIET_DEPTH &&
-                    SEE_PAWN * gen::see(p, m, 0) < -SEE_QUIET_MARGIN * depth)
-                    continue;
-            } else if (depth <= SEE_CAPTURE_DEPTH && board::move_type(m) <= board::MT_DOUBLE &&
-                       SEE_PAWN * gen::see(p, m, 0) < -SEE_CAPTURE_MARGIN * depth * depth) {
-                continue;
-            }
-        }
-        // Is the hash move the only good one here?  The test searches the
-        // node without it, before the move is made (it uses this ply's stack).
-        int singular_ext = -1;
-        if (m == entry.move && !excluded && depth >= SE_MIN_DEPTH && is_lower(entry.bound) &&
-            entry.depth >= (depth - SE_DEPTH_MARGIN) * TT_DEPTH_UNIT &&
-            entry.score < DECIDED_SCORE && entry.score > -DECIDED_SCORE &&
-            ply < EXTENSION_PLY_FACTOR * w.modern.root_depth) {
-            const int singular_beta = entry.score - SE_MARGIN * depth;
-            ss->excluded = m;
-            const int v = negamax(w, p, singular_beta - 1, singular_beta, (depth - 1) / 2, ply,
-                                  line, cut_node);
-            ss->excluded = 0;
-            if (aborted(w)) return 0;
-            if (v < singular_beta)
-                singular_ext = 1;
-            else if (singular_beta >= beta)
-                return singular_beta;
-            else
-                singular_ext = 0;
-        }
+        if (!in_check && legal > 0 && best > -DECIDED_SCORE &&
+            prune_move(w, n, k, m, noisy, alpha, depth, legal, lmp_count))
+            continue;
+        const Singular singular = singular_test(w, n, m, excluded, beta, depth, line);
+        if (singular.cuts) return singular.score;
         if (!make_legal(w, p, c, m)) continue;
         legal++;
         const int piece = c.mover;
-        enter_move(w, ss, us, piece, m);
+        enter_move(w, ss, n.us, piece, m);
 
         int s;
         const bool repeated = is_draw(c);
@@ -366,29 +475,17 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
             line[0] = 0;
         } else {
             // A check is searched a ply deeper, within a bound on the line's length.
-            const int ext = singular_ext >= 0 ? singular_ext
-                            : c.incheck && ply < EXTENSION_PLY_FACTOR * w.modern.root_depth ? 1
-                                                                                            : 0;
+            const int ext = singular.extension >= 0 ? singular.extension
+                            : c.incheck && ply < EXTENSION_PLY_FACTOR * w.modern.root_depth
+                                ? CHECK_EXTENSION
+                                : 0;
             const int d = depth - 1 + ext;
             if (pv_node && legal == 1) {
                 s = -negamax(w, c, -beta, -alpha, d, ply + 1, line, false);
             } else {
                 // A late quiet move is searched shallower first, and again
                 // at full depth only when it beats alpha there.
-                int r = 0;
-                if (depth >= LMR_MIN_DEPTH && legal > LMR_FIRST_MOVES + (pv_node ? 1 : 0) &&
-                    !noisy && !in_check) {
-                    r = base_reduction(depth, legal);
-                    if (pv_node) r -= LMR_PV_LESS;
-                    if (cut_node) r += LMR_CUT_MORE;
-                    if (!is_improving) r += LMR_NOT_IMPROVING_MORE;
-                    if (m == k.killer1 || m == k.killer2 || m == k.counter) r -= LMR_SPECIAL_LESS;
-                    if (c.incheck) r -= LMR_CHECK_LESS;
-                    r -= quiet_score(w.modern.history, prev->cont, (ss - 2)->cont, us, piece, m) /
-                         LMR_HISTORY_DIVISOR;
-                    if (r > d - 1) r = d - 1;
-                    if (r < 0) r = 0;
-                }
+                const int r = reduction(w, n, k, c, m, piece, noisy, depth, legal, d);
                 if (r > 0) {
                     s = -negamax(w, c, -alpha - 1, -alpha, d - r, ply + 1, line, true);
                     if (s > alpha)
@@ -427,14 +524,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     if (!excluded && !clock_sensitive(p))
         tt_store(tt, p.key, depth * TT_DEPTH_UNIT, score_to_tt(best, ply), bound,
                  bound == BOUND_UPPER ? 0 : best_move);
-    // What the search found teaches the correction, where its bound says
-    // something about the static score: not a lower bound below it, an upper
-    // bound above it, a capture's gain or a decided score.
-    if (refined && !excluded && !in_check && (best_move == 0 || !is_noisy(p, best_move)) &&
-        best > -DECIDED_SCORE && best < DECIDED_SCORE &&
-        !(bound == BOUND_LOWER && best <= ss->static_eval) &&
-        !(bound == BOUND_UPPER && best >= ss->static_eval))
-        update_correction(w.modern.history, p, raw_eval, best, depth);
+    if (refined && !excluded) learn_correction(w, n, raw_eval, best, best_move, bound, depth);
     return best;
 }
 

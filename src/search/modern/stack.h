@@ -18,7 +18,6 @@ struct StackEntry {
     board::Move excluded; // the move a singular test leaves out (0: none)
     board::Move killers[2];
     ContinuationTable* cont; // continuation entry of move (null: none)
-    bool in_check;
 };
 
 constexpr int NO_EVAL = -32500;
