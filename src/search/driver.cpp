@@ -1,5 +1,6 @@
 // Iterative deepening: the per-search reset, the iteration loop with its stop
-// rules, and the answer taken from what the front end was last shown.
+// rules, and the answer taken from what the front end was last shown (or,
+// for a weakened search, drawn among the last iteration's lines).
 #include "search/driver.h"
 
 #include <algorithm>
@@ -22,8 +23,64 @@ namespace search {
 
 namespace {
 
+// The soft stops, in budgets from the start: an easy move (from the
+// iteration after EASY_MOVE_ITERATION on), a best move that stayed, one that
+// kept changing.
+constexpr double EASY_MOVE_BUDGETS = 0.064;
+constexpr double STABLE_BUDGETS = 0.65;
+constexpr double CHANGED_BUDGETS = 2.5;
+constexpr int EASY_MOVE_ITERATION = 6;
+
 inline double clock_now() {
     return core::now_seconds(core::settings.cpu);
+}
+
+// The root probe of the endgame tables: the moves that keep the root's
+// outcome, and its score.  It comes before the helpers start: they search
+// the same moves.
+void probe_root_tables(Worker& w, const board::Position& root, const SearchLimits& limits) {
+    w.root_in_tables = false;
+    w.table_move_count = 0;
+    RootTableMoves kept;
+    if (tables.largest && probe_root(root, limits.searchmoves, limits.searchmoves_count, kept)) {
+        w.root_in_tables = true;
+        w.root_table_score = kept.score;
+        w.table_move_count = kept.count;
+        for (int i = 0; i < kept.count; i++) w.table_moves[i] = kept.moves[i];
+        w.tbhits += uint64_t(kept.probes);
+    }
+}
+
+// Limited strength: a weakened search finds more lines than it shows, and
+// its answer is drawn from those of the last completed iteration.
+struct WeakLines {
+    int count = 0;
+    int iteration = 0;
+    int scores[MAX_WEAK_LINES];
+    board::Move lines[MAX_WEAK_LINES][PV_LENGTH];
+};
+
+// Keeps the first lines of the root list, those of a completed iteration.
+void keep_weak_lines(WeakLines& weak, const Worker& w, int lines, int iteration) {
+    weak.count = std::min(lines, MAX_WEAK_LINES);
+    weak.iteration = iteration;
+    for (int i = 0; i < weak.count; i++) {
+        weak.scores[i] = w.root_list[i].score;
+        board::copy_line(weak.lines[i], w.root_list[i].pv);
+    }
+}
+
+// Answers with the line drawn among the kept ones (the best stays the
+// answer when it is drawn).  With one line shown, the line played is shown
+// last, so that the front end's display agrees with the answer.
+void answer_weakly(Worker& w, const WeakLines& weak, const SearchLimits& limits,
+                   SearchResult& out) {
+    if (weak.count <= 1) return;
+    const int k = pick_weak_line(weak.scores, weak.count, limits.weak_spread, limits.weak_draw);
+    if (k == 0) return;
+    out.best = weak.lines[k][0];
+    out.ponder = weak.lines[k][1];
+    if (limits.multipv <= 1) report_line(w, true, weak.iteration, weak.scores[k], weak.lines[k]);
 }
 
 } // namespace
@@ -75,37 +132,23 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     const bool fresh = w.first_search != 0;
     begin_search(w, root);
     calls.begin(w, fresh, limits);
-    // The root probe comes before the helpers start: they search the same moves.
-    w.root_in_tables = false;
-    w.table_move_count = 0;
-    RootTableMoves kept;
-    if (tables.largest && probe_root(root, limits.searchmoves, limits.searchmoves_count, kept)) {
-        w.root_in_tables = true;
-        w.root_table_score = kept.score;
-        w.table_move_count = kept.count;
-        for (int i = 0; i < kept.count; i++) w.table_moves[i] = kept.moves[i];
-        w.tbhits += uint64_t(kept.probes);
-    }
+    probe_root_tables(w, root, limits);
     if (w.start_gate) w.start_gate->store(1, std::memory_order_release);
     w.node_limit = limits.nodes;
     w.limits = &limits;
     w.reporter = reporter;
     w.has_shown = false;
     w.hard_limit = w.start_time + limits.hard_limit;
-    const double soft_easy = w.start_time + 0.064 * limits.budget;
-    const double soft_stable = w.start_time + 0.65 * limits.budget;
-    const double soft_changed = w.start_time + 2.5 * limits.budget;
+    const double soft_easy = w.start_time + EASY_MOVE_BUDGETS * limits.budget;
+    const double soft_stable = w.start_time + STABLE_BUDGETS * limits.budget;
+    const double soft_changed = w.start_time + CHANGED_BUDGETS * limits.budget;
     const bool candidates = limits.candidate_margin >= 0;
 
     out = SearchResult{};
     board::Move pv[PV_LENGTH] = {0};
     bool time_up = false;
-    // A weakened search finds more lines than it shows; its answer is drawn
-    // from those of the last completed iteration.
     const int lines_wanted = lines_searched(limits);
-    int weak_count = 0, weak_depth = 0;
-    int weak_scores[MAX_WEAK_LINES];
-    board::Move weak_lines[MAX_WEAK_LINES][PV_LENGTH];
+    WeakLines weak;
 
     // One move keeps the table's outcome: under a clock it is the answer, shown
     // as a line of the first iteration.
@@ -136,14 +179,7 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
             for (int i = 0; i < shown; i++)
                 report_line(w, true, it, w.root_list[i].score, w.root_list[i].pv,
                             limits.multipv > 1 ? i + 1 : 0);
-            if (limits.weak_lines > 1) {
-                weak_count = std::min(lines, MAX_WEAK_LINES);
-                weak_depth = it;
-                for (int i = 0; i < weak_count; i++) {
-                    weak_scores[i] = w.root_list[i].score;
-                    board::copy_line(weak_lines[i], w.root_list[i].pv);
-                }
-            }
+            if (limits.weak_lines > 1) keep_weak_lines(weak, w, lines, it);
         } else if (!candidates) {
             report_line(w, true, it, score, pv);
         }
@@ -153,7 +189,7 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
 
         if (!time_up) {
             double now = clock_now();
-            if ((it > 6 && w.easy_move && now >= soft_easy) ||
+            if ((it > EASY_MOVE_ITERATION && w.easy_move && now >= soft_easy) ||
                 (now > soft_stable && w.best_changes == 1) ||
                 (now > soft_changed && w.best_changes > 1))
                 time_up = true;
@@ -169,17 +205,7 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     // last completed line's first move, so it goes when the answer differs.
     out.best = w.has_shown ? w.shown[0] : first_legal_move(w, root);
     out.ponder = out.depth > 0 && out.pv[0] == out.best && out.best ? out.pv[1] : 0;
-    if (weak_count > 1) {
-        const int k = pick_weak_line(weak_scores, weak_count, limits.weak_spread, limits.weak_draw);
-        if (k > 0) {
-            out.best = weak_lines[k][0];
-            out.ponder = weak_lines[k][1];
-            // With one line shown, the last one is the line played, so that
-            // the front end's display agrees with the answer.
-            if (limits.multipv <= 1)
-                report_line(w, true, weak_depth, weak_scores[k], weak_lines[k]);
-        }
-    }
+    answer_weakly(w, weak, limits, out);
     out.nodes = total_nodes(w);
     double t = clock_now() - w.start_time;
     out.time = t < 0 ? 0 : t;

@@ -57,12 +57,12 @@ void build_root_list(Worker& w, const board::Position& root) {
 
 // From the first second on, the front end hears which root move the
 // iteration is on.
-void report_current_move(Worker& w, int plies, board::Move m, int number) {
+void report_current_move(Worker& w, int iteration, board::Move m, int number) {
     if (!w.reporter) return;
     double t = core::now_seconds(core::settings.cpu) - w.start_time;
     if (t < 1.0) return;
     SearchReport r = {};
-    r.depth = plies;
+    r.depth = iteration;
     r.time = t;
     r.nodes = total_nodes(w);
     r.tbhits = total_tbhits(w);

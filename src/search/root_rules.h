@@ -11,8 +11,8 @@ namespace search {
 // those that keep the endgame tables' outcome), in generation order.
 void build_root_list(Worker& w, const board::Position& root);
 // From the first second on, tells the front end which root move (number, from
-// 1) the iteration of plies turns to.
-void report_current_move(Worker& w, int plies, board::Move m, int number);
+// 1) the iteration turns to.
+void report_current_move(Worker& w, int iteration, board::Move m, int number);
 // After the first iteration: the root list sorted by score, and the move that
 // may be played early (easy_move).
 void sort_first_iteration(Worker& w);

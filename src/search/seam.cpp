@@ -1,3 +1,5 @@
+// The one choice of the search kind: each kind's calls, as its folder
+// declares them.
 #include "search/seam.h"
 
 #include "search/classic/root.h"

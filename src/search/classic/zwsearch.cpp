@@ -1,6 +1,7 @@
 // The zero-window search: does the position reach beta?  It carries all the
-// selectivity of the engine: table cutoffs, null move, razoring, futility and
-// late-move pruning, late-move reductions and the small extensions.
+// selectivity of the classic search: table cutoffs, null move, razoring,
+// futility and late-move pruning, late-move reductions and the small
+// extensions.
 #include "search/classic/zwsearch.h"
 
 #include "board/general/tables.h"

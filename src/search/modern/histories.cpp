@@ -1,3 +1,4 @@
+// The modern search's memory emptied for a new game.
 #include "search/modern/histories.h"
 
 #include <cstring>
