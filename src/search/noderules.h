@@ -87,6 +87,15 @@ inline bool mate_settled(int score, int iteration) {
     return false;
 }
 
+// Whether a settled score ends a search asked for a mate in mate_moves moves
+// (0: none asked): only our own mate within that many moves does.  A pruning
+// search can settle on a longer mate first; the shorter one the front end
+// asked for turns up in a later iteration.
+inline bool mate_ends_search(int score, int iteration, int mate_moves) {
+    if (!mate_settled(score, iteration)) return false;
+    return mate_moves == 0 || (score > MATE_FOUND && (MATE_SCORE - score + 1) / 2 <= mate_moves);
+}
+
 // Stores the result of a zero-window node: a lower bound with its refuting move
 // when it failed high, else an upper bound without a move.
 inline void store_bound(const board::Position& p, int depth, int best, int beta, int ply,

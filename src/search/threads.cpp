@@ -52,7 +52,7 @@ void helper_search(Worker* w, const Worker* main, const board::Position* given_r
                        : root_search(*w, root, 2 * it + 1, -INFINITE_SCORE, INFINITE_SCORE, pv);
         if (aborted(*w)) break;
         // A mate as deep as it is long will not change: nothing is left to fill.
-        if (mate_settled(score, it)) break;
+        if (mate_ends_search(score, it, limits.mate)) break;
     }
     w->published_nodes.store(w->nodes, std::memory_order_relaxed);
     w->published_tbhits.store(w->tbhits, std::memory_order_relaxed);
