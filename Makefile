@@ -12,8 +12,10 @@
 #                    PGO=0 skips that (an optimised build without a profile)
 #   LTO=1            link-time optimisation of orlo and orlo-tools; LTO=0 off
 #   TESTS=ON         build the tests as well; TESTS=OFF only the two programs
+#                    (the default of `make run` and `make install`)
 #   EXE=PATH         copy the release engine to PATH as well (the tests are
 #                    then off unless TESTS=ON is given)
+#   EVALFILE=PATH    build this network in, instead of nets/orlo-default.nnue
 #   CXX=COMPILER     the compiler (from the command line or the environment);
 #                    one other than g++ gets neither the profile nor link-time
 #                    optimisation
@@ -33,8 +35,18 @@ ARCH ?= native
 PGO ?= 1
 LTO ?= 1
 EXE ?=
+EVALFILE ?=
+# The network to build in, as an absolute path (empty: the default one).
+EVALFILE_FLAG = -DORLO_EVALFILE=$(if $(EVALFILE),$(abspath $(EVALFILE)))
 ifneq ($(EXE),)
 TESTS ?= OFF
+endif
+# Playing needs only the engine: `make run` and `make install` build the two
+# programs and check the build's dependencies alone, unless TESTS=ON is given.
+ifneq ($(filter run install,$(MAKECMDGOALS)),)
+ifeq ($(filter test test-sanitize test-tsan fuzz,$(MAKECMDGOALS)),)
+TESTS ?= OFF
+endif
 endif
 TESTS ?= ON
 PREFIX ?= /usr/local
@@ -86,23 +98,24 @@ configure: deps
 	  if $(MAKE) --no-print-directory profile; then pgo=use; \
 	  else echo "*** no profile could be made (see above): building without one (PGO=0 skips the attempt)"; fi; \
 	fi; \
-	cmake -S . -B $(BUILD) $(CXX_FLAG) -DCMAKE_BUILD_TYPE=Release -DORLO_TESTS=$(TESTS) \
+	cmake -S . -B $(BUILD) $(CXX_FLAG) -DCMAKE_BUILD_TYPE=Release -DORLO_TESTS=$(TESTS) $(EVALFILE_FLAG) \
 	  -DORLO_ARCH=$(ARCH) -DORLO_NO_PIE=ON -DORLO_LTO=$$lto -DORLO_LTO_JOBS=$(JOBS) \
 	  -DORLO_PGO=$$pgo -DORLO_PGO_DIR=$$( [ -n "$$pgo" ] && echo $(PROFILE) ) >/dev/null
 
-# The instrumented orlo-tools and its training: the bench, a shorter bench with
-# the built-in network and perft 5 from the start position, the same search,
-# evaluations and move generation the engine runs.  The
+# The instrumented orlo-tools and its training: the bench (the default engine,
+# the modern search with the built-in network), the classic engine's bench
+# (the classic search with the 43 weights) and perft 5 from the start
+# position, the same searches, evaluations and move generation the engine runs.  The
 # profile is retaken whenever the instrumented binary is newer than it.
 profile:
-	cmake -S . -B $(PGO_TREE) $(CXX_FLAG) -DCMAKE_BUILD_TYPE=Release -DORLO_TESTS=OFF \
+	cmake -S . -B $(PGO_TREE) $(CXX_FLAG) -DCMAKE_BUILD_TYPE=Release -DORLO_TESTS=OFF $(EVALFILE_FLAG) \
 	  -DORLO_ARCH=$(ARCH) -DORLO_NO_PIE=ON -DORLO_LTO=OFF -DORLO_PGO=generate -DORLO_PGO_DIR=$(PROFILE) \
 	  >/dev/null
 	cmake --build $(PGO_TREE) -j $(JOBS) --target orlo-tools
 	@if [ ! -f $(PROFILE)/trained ] || [ $(PGO_TREE)/orlo-tools -nt $(PROFILE)/trained ]; then \
-	  echo "training the instrumented build: orlo-tools bench, bench -net builtin 7, perft 5"; \
+	  echo "training the instrumented build: orlo-tools bench, bench -search classic -net off, perft 5"; \
 	  rm -rf $(PROFILE) && mkdir -p $(PROFILE) && \
-	  { $(PGO_TREE)/orlo-tools bench && $(PGO_TREE)/orlo-tools bench -net builtin 7 && \
+	  { $(PGO_TREE)/orlo-tools bench && $(PGO_TREE)/orlo-tools bench -search classic -net off && \
 	    $(PGO_TREE)/orlo-tools perft 5; } \
 	    >$(PGO_TREE)/training.log 2>&1 && touch $(PROFILE)/trained || \
 	  { echo "*** training failed; the end of $(PGO_TREE)/training.log:"; \

@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "board/move.h"
 #include "board/position.h"
 #include "core/clock.h"
 #include "core/text.h"
+#include "eval/evaluate.h"
+#include "eval/nnue_network.h"
 #include "gen/movetext.h"
 #include "search/driver.h"
 #include "search/signals.h"
@@ -108,10 +111,22 @@ bool read_search_kind(const char* word, search::SearchKind& kind) {
 } // namespace
 
 int bench_command(int argc, char** argv, FILE* out, FILE* err) {
-    // [DEPTH] and the search, as a word of its own or after -search, in any order.
+    // [DEPTH], the search (a word of its own or after -search) and the
+    // network (-net FILE|builtin|off), in any order.  Without them the bench
+    // runs what the engine plays by default: the modern search with the
+    // built-in network.
     int depth = 0;
-    search::SearchKind kind = search::SearchKind::classic;
+    search::SearchKind kind = search::SearchKind::modern;
+    const char* net = "builtin";
     for (int i = 0; i < argc; i++) {
+        if (strcmp(argv[i], "-net") == 0) {
+            if (i + 1 >= argc) {
+                fprintf(err, "bench: -net needs FILE, builtin or off\n");
+                return 2;
+            }
+            net = argv[++i];
+            continue;
+        }
         const bool named = strcmp(argv[i], "-search") == 0 && i + 1 < argc;
         const char* word = named ? argv[++i] : argv[i];
         if (read_search_kind(word, kind)) continue;
@@ -127,6 +142,19 @@ int bench_command(int argc, char** argv, FILE* out, FILE* err) {
     }
     if (depth == 0)
         depth = kind == search::SearchKind::modern ? MODERN_DEFAULT_DEPTH : DEFAULT_DEPTH;
+    if (strcmp(net, "off") == 0) {
+        eval::select_network(false);
+    } else {
+        std::unique_ptr<eval::Network> network(new eval::Network);
+        char why[160];
+        if (!eval::read_network_named(net, *network, why, sizeof why)) {
+            fprintf(err, "bench: network %s refused (%s)\n", net, why);
+            return 1;
+        }
+        eval::install_network(*network);
+        eval::select_network(true);
+        fprintf(out, "network %s\n", eval::network.name);
+    }
     search::tt_free(search::tt);
     if (!search::tt_alloc(search::tt, BENCH_HASH_MB)) {
         fprintf(err, "bench: no memory for the transposition table\n");

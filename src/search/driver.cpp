@@ -194,8 +194,8 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
                 (now > soft_changed && w.best_changes > 1))
                 time_up = true;
         }
-        if ((time_up && !pondering()) || mate_settled(score, it) || it >= limits.depth ||
-            (limits.iteration_nodes && w.nodes >= limits.iteration_nodes))
+        if ((time_up && !pondering()) || mate_ends_search(score, it, limits.mate) ||
+            it >= limits.depth || (limits.iteration_nodes && w.nodes >= limits.iteration_nodes))
             break;
     }
 

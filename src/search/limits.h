@@ -22,6 +22,7 @@ struct SearchLimits {
     bool infinite = false;        // the front end ends the search (answered by the caller)
     bool ponder = false;          // a ponder search (answered by the caller)
     uint64_t nodes = 0;           // stop at once at this many nodes (0: no limit)
+    int mate = 0;                 // go mate N: only a mate in at most N moves ends it (0: any)
     uint64_t iteration_nodes = 0; // no new iteration once this many nodes are searched (0: none)
     int candidate_margin = -1;    // >= 0: collect the root moves within this margin (book builder)
     int multipv = 1;              // principal lines to find and report

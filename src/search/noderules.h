@@ -71,6 +71,15 @@ inline bool mate_settled(int score, int iteration) {
     return false;
 }
 
+// Whether a settled score ends a search asked for a mate in mate_moves moves
+// (0: none asked): only our own mate within that many moves does.  A pruning
+// search can settle on a longer mate first; the shorter one the front end
+// asked for turns up in a later iteration.
+inline bool mate_ends_search(int score, int iteration, int mate_moves) {
+    if (!mate_settled(score, iteration)) return false;
+    return mate_moves == 0 || (score > MATE_FOUND && (MATE_SCORE - score + 1) / 2 <= mate_moves);
+}
+
 // The node polls: every node entry counts, and every 1,024th looks at the
 // signals and the clock (node_poll), well within a millisecond of thinking.
 // Returns 1 when the node must return 0.

@@ -50,7 +50,7 @@ void helper_search(Worker* w, const Worker* main, const board::Position* given_r
         score = calls.iteration(*w, root, it, score, pv);
         if (aborted(*w)) break;
         // A mate as deep as it is long will not change: nothing is left to fill.
-        if (mate_settled(score, it)) break;
+        if (mate_ends_search(score, it, limits.mate)) break;
     }
     w->published_nodes.store(w->nodes, std::memory_order_relaxed);
     w->published_tbhits.store(w->tbhits, std::memory_order_relaxed);

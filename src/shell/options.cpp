@@ -34,12 +34,16 @@ int ponder_option = 1;
 int multipv_option = 1;
 int chess960_option = 0;
 int move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
-search::SearchKind search_option = search::SearchKind::classic;
+search::SearchKind search_option = search::SearchKind::modern;
 std::atomic<bool> show_wdl_option{false};
 int limit_strength_option = 0;
 int strength_elo_option = search::DEFAULT_STRENGTH_ELO;
 
 namespace {
+
+// The Use NNUE setting, as the user left it; limited strength plays with the
+// network whatever it says (see evaluate_for_go).
+bool use_nnue_setting = true;
 
 constexpr int MAX_HASH_MB = 4096;
 constexpr int MAX_THREADS = 256;
@@ -95,7 +99,14 @@ void apply_personality(const OptionValue& v) {
     if (eval::load_personality(path)) {
         search::tt_clear(search::tt);
         clear_eval_caches();
-        reply("info string personality file %s loaded\n", path);
+        // A personality is a set of the 43 weights: the network plays on
+        // without them, and a silent load would look like a change of style.
+        if (use_nnue_setting || limit_strength_option)
+            reply("info string personality file %s loaded: it takes effect with Use NNUE false "
+                  "(the network plays now)\n",
+                  path);
+        else
+            reply("info string personality file %s loaded\n", path);
         return;
     }
     reply("info string personality file %s not loaded (%s): the weights stay as they are\n", path,
@@ -189,7 +200,9 @@ char eval_file[OPTION_TEXT_SIZE] = "<built-in>";
 // Reads the network of path (a file, or <built-in>) and makes it the one in
 // force; a network that is refused leaves the evaluation as it was.  Reading
 // happens between searches only, so the allocation is off every hot path.
-bool load_eval_file(const char* path, const char* option) {
+// Quiet, a load that succeeds says nothing: the first search of an engine
+// whose options were never touched reads the built-in network that way.
+bool load_eval_file(const char* path, const char* option, bool quiet = false) {
     std::unique_ptr<eval::Network> net(new eval::Network);
     char why[160];
     if (!eval::read_network_named(path, *net, why, sizeof why)) {
@@ -199,8 +212,9 @@ bool load_eval_file(const char* path, const char* option) {
     }
     eval::install_network(*net);
     if (path != eval_file) snprintf(eval_file, sizeof eval_file, "%s", path);
-    reply("info string %s: network %s loaded from %s (%u bytes)\n", option, eval::network.name,
-          path, eval::NET_FILE_BYTES);
+    if (!quiet)
+        reply("info string %s: network %s loaded from %s (%u bytes)\n", option, eval::network.name,
+              path, eval::NET_FILE_BYTES);
     return true;
 }
 
@@ -213,10 +227,6 @@ void apply_eval_file(const OptionValue& v) {
         clear_eval_caches();
     }
 }
-
-// The Use NNUE setting, as the user left it; limited strength plays with the
-// network whatever it says (see evaluate_for_go).
-bool use_nnue_setting = false;
 
 // Makes the evaluation of the next searches the network (on) or the 43-weight
 // one; a change makes every cached score and table entry stale.
@@ -269,13 +279,16 @@ constexpr OptionTiming WAITS = OptionTiming::AFTER_SEARCH;
 } // namespace
 
 void evaluate_for_go() {
-    bool on = use_nnue_setting;
     // The rating scale of UCI_LimitStrength was measured with the network
     // (and the modern search), without which the top of the range is out of
     // reach.
-    if (limit_strength_option &&
-        (eval::network_loaded || load_eval_file(eval_file, "UCI_LimitStrength")))
-        on = true;
+    const bool wanted = use_nnue_setting || limit_strength_option;
+    // Until an option names one, the network is the built-in one, read at the
+    // first search that needs it; one that cannot be read leaves the 43
+    // weights, and says so.
+    const bool quiet = strcasecmp(eval_file, "<built-in>") == 0;
+    const bool on =
+        wanted && (eval::network_loaded || load_eval_file(eval_file, "Use NNUE", quiet));
     switch_evaluation(on);
 }
 
@@ -356,14 +369,14 @@ const Option options[] = {
      .apply = apply_chess960},
     {.name = "Search",
      .type = OptionType::COMBO,
-     .text = "classic",
+     .text = "modern",
      .choices = {"classic", "modern"},
      .timing = WAITS,
      .apply = apply_search},
     // The searches evaluate with the network in force.
     {.name = "Use NNUE",
      .type = OptionType::CHECK,
-     .number = 0,
+     .number = 1,
      .timing = WAITS,
      .apply = apply_use_nnue},
     {.name = "EvalFile",

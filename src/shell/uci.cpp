@@ -391,6 +391,7 @@ void cmd_go(char** words, int n) {
     limits.infinite = g.infinite != 0;
     limits.ponder = ponder != 0;
     limits.nodes = g.nodes;
+    limits.mate = g.mate > 0 ? g.mate : 0;
     if (node_cap && (limits.nodes == 0 || node_cap < limits.nodes)) limits.nodes = node_cap;
     limits.multipv = multipv_option;
     limits.search = search_option;

@@ -21,7 +21,8 @@ int cmd_wdl_fit(int argc, char** argv);
 int cmd_datagen(int argc, char** argv);
 
 // Reads the network of a -net argument (a path, or "builtin") and makes it
-// the evaluation; says why on standard error and returns false when it is refused.
+// the evaluation, or makes the 43-weight evaluation the one for "off"; says
+// why on standard error and returns false when a network is refused.
 bool use_network_arg(const char* tool, const char* source);
 
 // Joins FEN fields given as one argument or as several into out (room for 256

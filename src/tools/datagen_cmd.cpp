@@ -1,7 +1,8 @@
 // orlo-tools datagen OUT -games N -nodes N [options]: Orlo plays games against
 // itself on several threads, each move a fixed-node search, and appends the
 // quiet positions with the search's score and the game's result to OUT as
-// 32-byte training records.
+// 32-byte training records.  What plays is the engine's default, the modern
+// search with the built-in network, unless -search and -net name another.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,9 +20,12 @@
 #include <vector>
 
 #include "board/attacks.h"
+#include "board/material.h"
 #include "board/move.h"
 #include "board/position.h"
 #include "core/clock.h"
+#include "eval/evaluate.h"
+#include "eval/nnue_network.h"
 #include "gen/movelist.h"
 #include "search/draws.h"
 #include "search/driver.h"
@@ -37,7 +41,8 @@ namespace {
 
 const char* const usage_text =
     "usage: orlo-tools datagen OUT -games N -nodes N [-threads T] [-seed S]\n"
-    "                  [-random-plies P] [-chess960 PERCENT] [-hash MB]\n";
+    "                  [-random-plies P] [-chess960 PERCENT] [-hash MB]\n"
+    "                  [-search classic|modern] [-net FILE|builtin|off]\n";
 
 // Openings: a short search must find the position after the random plies
 // within this margin, or the plies are drawn again (at most this many times).
@@ -70,6 +75,8 @@ struct Args {
     int random_plies = 8;
     int chess960 = 10; // percent of the games
     int hash_mb = 0;   // 0: HASH_MB_PER_THREAD per thread
+    search::SearchKind search = search::SearchKind::modern;
+    const char* net = "builtin"; // a network file, builtin, or off: the 43 weights
 };
 
 // How a game ended, for the summary.
@@ -180,25 +187,6 @@ int legal_moves(const board::Position& p, board::Move* out) {
     return kept;
 }
 
-// Neither side can mate: bare kings, a single minor piece, or bishops alone,
-// all on squares of one colour.
-bool no_mating_force(const board::Position& p) {
-    using board::Bitboard;
-    Bitboard heavy = 0, knights = 0, bishops = 0;
-    for (int s = 0; s < 2; ++s) {
-        heavy |= p.pieces[s][board::PAWN] | p.pieces[s][board::ROOK] | p.pieces[s][board::QUEEN];
-        knights |= p.pieces[s][board::KNIGHT];
-        bishops |= p.pieces[s][board::BISHOP];
-    }
-    if (heavy) return false;
-    const int minors = board::popcount(knights | bishops);
-    if (minors <= 1) return true;
-    if (knights) return false;
-    // 0x55AA55AA55AA55AA: the light squares (b1, d1, ..., a2, ...).
-    const Bitboard light = 0x55AA55AA55AA55AAull;
-    return (bishops & light) == 0 || (bishops & ~light) == 0;
-}
-
 // The 32-byte record: occupancy, a nibble per occupied square (colour * 8 +
 // type, in square order), score, result, side to move, ply, flags.
 void pack_record(const board::Position& p, int score, int result, int ply, bool chess960,
@@ -231,13 +219,14 @@ struct Searched {
     int depth; // iterations completed: 0 when none finished within the nodes
 };
 
-Searched search_position(search::Worker& w, std::atomic<int>& stop, const board::Position& p,
-                         long nodes) {
+Searched search_position(const Args& a, search::Worker& w, std::atomic<int>& stop,
+                         const board::Position& p) {
     search::SearchLimits limits;
+    limits.search = a.search;
     limits.depth = LAST_ITERATION;
     limits.budget = NO_TIME_LIMIT;
     limits.hard_limit = NO_TIME_LIMIT;
-    limits.nodes = uint64_t(nodes);
+    limits.nodes = uint64_t(a.nodes);
     stop.store(0, std::memory_order_relaxed);
     search::SearchResult r;
     search::think(w, p, limits, nullptr, r);
@@ -286,7 +275,7 @@ GameResult play_game(const Args& a, long index, search::Worker& w, std::atomic<i
         if (ok && legal_moves(game[ply], list) == 0) ok = false;
         if (ok) {
             w.first_search = 1; // each game starts with a fresh history
-            first = search_position(w, stop, game[ply], a.nodes);
+            first = search_position(a, w, stop, game[ply]);
             // A search too short to finish an iteration cannot judge.
             ok = first.depth == 0 ||
                  (first.score >= -OPENING_MARGIN && first.score <= OPENING_MARGIN);
@@ -316,13 +305,13 @@ GameResult play_game(const Args& a, long index, search::Worker& w, std::atomic<i
             result = {1, END_REPETITION, false};
             break;
         }
-        if (no_mating_force(p)) {
+        if (board::no_mating_force(p)) {
             result = {1, END_MATERIAL, false};
             break;
         }
         if (ply >= MAX_GAME_PLIES) break;
 
-        const Searched s = have_search ? first : search_position(w, stop, p, a.nodes);
+        const Searched s = have_search ? first : search_position(a, w, stop, p);
         if (interrupted.load(std::memory_order_relaxed)) return {1, END_PLY_CAP, true};
         // A decided score (a mate or a table result) has no evaluation to learn.
         if (s.depth > 0 && !p.incheck && s.score >= -search::DECIDED_SCORE &&
@@ -444,6 +433,27 @@ bool parse_args(int argc, char** argv, Args& a) {
             a.out = arg;
             continue;
         }
+        if ((strcmp(arg, "-search") == 0 || strcmp(arg, "-net") == 0) && i + 1 >= argc) {
+            fprintf(stderr, "orlo-tools datagen: %s needs a value\n", arg);
+            return false;
+        }
+        if (strcmp(arg, "-search") == 0) {
+            const char* kind = argv[++i];
+            if (strcmp(kind, "classic") == 0) {
+                a.search = search::SearchKind::classic;
+            } else if (strcmp(kind, "modern") == 0) {
+                a.search = search::SearchKind::modern;
+            } else {
+                fprintf(stderr, "orlo-tools datagen: -search wants classic or modern, not %s\n",
+                        kind);
+                return false;
+            }
+            continue;
+        }
+        if (strcmp(arg, "-net") == 0) {
+            a.net = argv[++i];
+            continue;
+        }
         struct Flag {
             const char* name;
             long low, high;
@@ -508,6 +518,13 @@ int cmd_datagen(int argc, char** argv) {
         if (a.threads < 1) a.threads = 1;
     }
     if (a.threads > a.games) a.threads = int(a.games);
+    if (!use_network_arg("datagen", a.net)) return 2;
+    // What plays, for the summaries: the search and the evaluation by name.
+    char player[96];
+    snprintf(player, sizeof player, "%s search, %s%s",
+             a.search == search::SearchKind::modern ? "modern" : "classic",
+             eval::network_selected() ? "network " : "the 43-weight evaluation",
+             eval::network_selected() ? eval::network.name : "");
 
     Output out;
     out.fd = open(a.out, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -525,10 +542,10 @@ int cmd_datagen(int argc, char** argv) {
     search::tt_clear(search::tt);
 
     fprintf(stderr,
-            "datagen: %ld games at %ld nodes a move on %d threads, seed %llu, %d random plies, "
-            "%d%% Chess960, %ld MB table, appending to %s\n",
-            a.games, a.nodes, a.threads, (unsigned long long)a.seed, a.random_plies, a.chess960,
-            hash_mb, a.out);
+            "datagen: %s; %ld games at %ld nodes a move on %d threads, seed %llu, %d random "
+            "plies, %d%% Chess960, %ld MB table, appending to %s\n",
+            player, a.games, a.nodes, a.threads, (unsigned long long)a.seed, a.random_plies,
+            a.chess960, hash_mb, a.out);
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
 
@@ -564,6 +581,7 @@ int cmd_datagen(int argc, char** argv) {
                                      : "done",
            seconds, games, positions, games ? double(positions) / double(games) : 0.0,
            seconds > 0 ? double(positions) / seconds : 0.0);
+    printf("played by: %s\n", player);
     printf("results (White's view): +%ld =%ld -%ld; openings drawn again: %ld\n",
            totals.white_wins.load(), totals.draws.load(), totals.black_wins.load(),
            totals.openings_rejected.load());

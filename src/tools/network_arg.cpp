@@ -1,5 +1,7 @@
-// The -net argument of eval and bench: reads the network and selects it.
+// The -net argument of the tools that evaluate: reads the network and selects
+// it, or selects the 43-weight evaluation for "off".
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "eval/evaluate.h"
@@ -9,6 +11,10 @@
 namespace tools {
 
 bool use_network_arg(const char* tool, const char* source) {
+    if (strcmp(source, "off") == 0) {
+        eval::select_network(false);
+        return true;
+    }
     std::unique_ptr<eval::Network> net(new eval::Network);
     char why[160];
     if (!eval::read_network_named(source, *net, why, sizeof why)) {

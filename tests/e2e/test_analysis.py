@@ -325,7 +325,13 @@ def test_node_limit():
                 assert best.move in board.legal_moves, f"{what}: bestmove {best.move}"
                 if got:
                     assert best.move.uci() == got[-1][2][0], f"{what}: bestmove {best.move}, last line {got[-1]}"
-            assert free[-1][1] > 20000 + slack, f"{fen}: the free search ended by itself: {free}"
+            # The limits must cut the free search, unless it ran out of
+            # iterations first: a best move into bare kings is a dead draw
+            # the search settles in a few nodes an iteration.
+            dead = board.copy()
+            dead.push(chess.Move.from_uci(free[-1][2][0]))
+            assert free[-1][1] > 20000 + slack or dead.is_insufficient_material(), \
+                f"{fen}: the free search ended by itself: {free}"
 
 
 # Shortest mates, proved by an independent solver: (position, moves).

@@ -29,6 +29,14 @@ def readme_signature():
     return int(m.group(1))
 
 
+def readme_signature_table():
+    """The README's table of signatures: (bench arguments, signature) rows."""
+    with open(README) as f:
+        rows = re.findall(r"^\|[^|\n]*\| `orlo-tools bench([^`]*)` \| (\d+) \|$", f.read(), re.M)
+    check(len(rows) >= 2, "the README has no table of signatures")
+    return [(args.split(), int(n)) for args, n in rows]
+
+
 def tester_figures(lines):
     """The node count and speed as a distributed tester reads a bench: every
     character but letters, digits and blanks becomes a blank, and the last line
@@ -81,22 +89,43 @@ def test_a_distributed_tester_reads_the_signature_and_the_speed():
     check(speed is not None and speed > 0, (speed, lines[-2:]))
 
 
-def test_modern_bench_is_its_own_stable_signature():
+def test_every_signature_the_readme_records_is_the_builds():
+    if DEPTH_ARGS:
+        return  # a sanitized build is too slow for the default depths
+    table = readme_signature_table()
+    check(table[0] == ([], readme_signature()), table[0])
+    for args, expected in table:
+        status, lines, err = run(engine.TOOLS, ["bench", *args])
+        check(status == 0, (args, status, err[-2000:]))
+        check(tester_figures(lines)[0] == expected, (args, lines[-2:], expected))
+
+
+def test_each_engine_benches_under_its_own_signature():
     depth = "6" if os.environ.get("ORLO_SANITIZED") else "9"
-    status, lines, err = run(engine.ORLO, ["bench", depth, "modern"])
+    # The default is the modern search with the built-in network, in every
+    # spelling, run after run.
+    status, lines, err = run(engine.ORLO, ["bench", depth])
     check(status == 0, (status, err[-2000:]))
     check(re.fullmatch(r"Nodes searched: [1-9]\d*", lines[-2]), lines[-2:])
-    # The tools' spelling benches the same tree, run after run.
-    for args in (["bench", "-search", "modern", depth], ["bench", depth, "-search", "modern"]):
+    check(lines[0].startswith("network "), lines[0])
+    for args in (["bench", "-search", "modern", depth], ["bench", depth, "modern", "-net", "builtin"]):
         tools_status, tools_lines, _ = run(engine.TOOLS, args)
         check(tools_status == 0, (args, tools_status))
         check(lines[:-1] == tools_lines[:-1], (args, lines, tools_lines))
-    _, classic, _ = run(engine.TOOLS, ["bench", depth, "-search", "classic"])
-    _, default, _ = run(engine.TOOLS, ["bench", depth])
-    check(classic[:-1] == default[:-1], "the default bench is the classic search")
-    check(classic[-2] != lines[-2], (classic[-2], lines[-2]))
-    status, _, err = run(engine.TOOLS, ["bench", "-search", "fancy"])
-    check(status == 2, (status, err))
+    # The classic engine and the two mixed setups are trees of their own.
+    signatures = {lines[-2]}
+    for args in (["-search", "classic", "-net", "off"], ["-search", "modern", "-net", "off"],
+                 ["-search", "classic"]):
+        status, other, err = run(engine.ORLO, ["bench", depth, *args])
+        check(status == 0, (args, status, err))
+        check(other[0].startswith("network ") == ("off" not in args), (args, other[0]))
+        signatures.add(other[-2])
+    check(len(signatures) == 4, signatures)
+    for args in (["-search", "fancy"], ["-net"]):
+        status, _, err = run(engine.TOOLS, ["bench", *args])
+        check(status == 2, (args, status, err))
+    status, _, err = run(engine.TOOLS, ["bench", "-net", "/nonexistent.nnue"])
+    check(status == 1 and "refused" in err, (status, err))
 
 
 def test_engine_bench_refuses_a_bad_depth():

@@ -132,6 +132,23 @@ def test_one_thread_and_one_seed_make_the_same_file():
         check(len(a) > 0 and a == b, "two runs differ (%d and %d bytes)" % (len(a), len(b)))
 
 
+def test_the_default_engine_plays_unless_told_otherwise():
+    with tempfile.TemporaryDirectory() as d:
+        made = {}
+        for name, args, player in (
+                ("default", [], r"modern search, network \S+"),
+                ("classic", ["-search", "classic", "-net", "off"],
+                 r"classic search, the 43-weight evaluation"),
+                ("modern-net", ["-search", "modern", "-net", "builtin"], r"modern search, network \S+")):
+            out = os.path.join(d, name + ".bin")
+            p = run([out, *SMALL, "-threads", "1", "-seed", "5", *args])
+            check(p.returncode == 0, p.stderr[-2000:])
+            check(re.search(r"^played by: %s$" % player, p.stdout, re.M), p.stdout)
+            made[name] = open(out, "rb").read()
+        check(made["default"] == made["modern-net"], "the default is the modern search with the network")
+        check(made["default"] != made["classic"], "the classic engine plays other games")
+
+
 def test_an_interrupted_run_keeps_whole_records_and_reports_progress():
     with tempfile.TemporaryDirectory() as d:
         out = os.path.join(d, "data.bin")
@@ -176,6 +193,9 @@ def test_bad_input_is_refused_before_any_game():
             ([kept, "-games", "2", "-nodes", "100", "-threads"], "-threads needs a value"),
             ([kept, "-games", "2", "-nodes", "100", "-chess960", "101"], "-chess960"),
             (["-games", "2", "-nodes", "100"], "no output file"),
+            ([kept, *SMALL, "-search", "fancy"], "-search wants classic or modern"),
+            ([kept, *SMALL, "-search"], "-search needs a value"),
+            ([kept, *SMALL, "-net", os.path.join(d, "none.nnue")], "refused"),
         ]
         # Root writes through any permission bits.
         if os.geteuid() != 0:

@@ -31,7 +31,9 @@ def play_with_personality(contents):
         with open(os.path.join(d, "weights.txt"), "wb") as f:
             f.write(contents)
         with CheckedEngine(cwd=d) as e:
-            e.send("setoption name personalityFile value weights.txt\n")
+            # The weights are the 43-weight evaluation's: it plays with them.
+            e.send("setoption name Use NNUE value false\n"
+                   "setoption name personalityFile value weights.txt\n")
             e.expect(r"info string personality file weights.txt loaded$")
             for command in ("position startpos",
                             "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",

@@ -146,8 +146,10 @@ def test_bench_net_is_a_signature_of_its_own():
     first, out = bench_nodes("-net", "builtin", "5")
     check(out.startswith("network "), out[:200])
     again, _ = bench_nodes("5", "-net", BUILTIN)
-    classic, _ = bench_nodes("5")
-    check(first == again, (first, again))
+    default, _ = bench_nodes("5")
+    classic, out = bench_nodes("5", "-net", "off")
+    check(not out.startswith("network "), out[:200])
+    check(first == again == default, (first, again, default))
     check(first != classic, "the network must change the searched nodes")
 
 
@@ -158,12 +160,30 @@ def go_nodes(e, go="go depth 6"):
     return nodes[-1]
 
 
+def test_a_fresh_engine_plays_the_modern_search_with_the_network():
+    # What a GUI that sets no option gets: the same search, node for node, as
+    # the two options set by hand, and not the classic engine's.
+    def nodes(options):
+        with Engine() as e:
+            for name, value in options:
+                e.send(f"setoption name {name} value {value}\n")
+            return go_nodes(e, "go depth 8")
+    fresh = nodes([])
+    check(fresh == nodes([("Search", "modern"), ("Use NNUE", "true")]), fresh)
+    check(fresh != nodes([("Search", "classic"), ("Use NNUE", "false")]), fresh)
+    check(fresh != nodes([("Use NNUE", "false")]), "the default evaluates with the network")
+
+
 def test_uci_options_switch_and_refuse():
     with tempfile.TemporaryDirectory() as d, Engine() as e:
         e.send("uci\n")
         lines = e.expect(r"uciok$")
-        check("option name Use NNUE type check default false" in lines, lines)
+        check("option name Use NNUE type check default true" in lines, lines)
         check("option name EvalFile type string default <built-in>" in lines, lines)
+        # The 43 weights first: the network is read by the first search that
+        # needs it, which this one is not.
+        e.send("setoption name Use NNUE value false\n")
+        e.expect(r"info string Use NNUE off")
         classic = go_nodes(e)
 
         for path, reason in bad_files(d):

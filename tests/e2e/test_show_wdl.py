@@ -79,12 +79,14 @@ def test_on_adds_the_figures_to_every_line_and_changes_nothing_else():
             assert len(on) == len(off), f"{what}: {off} {on}"
             if multipv > 1:
                 assert sum(" multipv " in l for l in on) == len(on), on
-            for plain, shown in zip(off, on):
+            for i, (plain, shown) in enumerate(zip(off, on)):
                 m = WDL.search(shown)
                 assert m, f"{what}: {shown}"
                 figures = tuple(int(x) for x in m.group(3, 4, 5))
                 assert sum(figures) == 1000, shown
-                if certain:
+                # A mate or a table outcome is certain once the search sees
+                # it: on the last line (a first iteration may not see a mate).
+                if certain and i == len(on) - 1:
                     assert figures == certain, f"{what}: {shown}"
                 assert same_search(WDL.sub(r" score \1 \2 ", shown)) == same_search(plain), \
                     f"{what}:\n{plain}\n{shown}"

@@ -63,8 +63,12 @@ def game_of_choices(e):
 
 def move_scores(fen, depth=6):
     """Every legal move's score from a full-strength search."""
+    # The classic engine is the measuring stick: it searches every root move
+    # to the full depth, where the modern search's pruning would blur the
+    # scores of the poor moves a weakened answer is judged by.
     with Engine() as e:
-        e.send(f"setoption name MultiPV value 256\nposition fen {fen}\ngo depth {depth}\n")
+        e.send("setoption name Search value classic\nsetoption name Use NNUE value false\n"
+               f"setoption name MultiPV value 256\nposition fen {fen}\ngo depth {depth}\n")
         lines = e.expect(r"bestmove ")
         e.quit_cleanly()
     # The deepest iteration shown (a proven mate ends the search early).

@@ -38,8 +38,8 @@ UCI_BLOCK = [
     "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
     "option name Syzygy50MoveRule type check default true",
     "option name UCI_Chess960 type check default false",
-    "option name Search type combo default classic var classic var modern",
-    "option name Use NNUE type check default false",
+    "option name Search type combo default modern var classic var modern",
+    "option name Use NNUE type check default true",
     "option name EvalFile type string default <built-in>",
     "option name UCI_ShowWDL type check default false",
     "option name UCI_LimitStrength type check default false",
@@ -301,11 +301,20 @@ def test_personality_path_keeps_its_case_and_blanks():
         with open(path, "w") as f:
             f.write("pval 30000 30000\n")
         go = "position fen 4k3/7r/8/8/8/8/4P3/R3K3 w - -\ngo depth 1\n"
-        _, plain, _ = transcript(go)
-        status, out, _ = transcript("setoption name personalityFile value %s\n%s" % (path, go))
+        weights = "setoption name Use NNUE value false\n"
+        _, plain, _ = transcript(weights + go)
+        status, out, _ = transcript(weights + "setoption name personalityFile value %s\n%s"
+                                    % (path, go))
         check(status == 0, status)
-        check(out.splitlines()[0] == "info string personality file %s loaded" % path, out)
+        check(out.splitlines()[1] == "info string personality file %s loaded" % path, out)
         check(score_of(out) > 1000 and score_of(plain) < 1000, (score_of(plain), out))
+        # While the network plays the file waits for the 43-weight evaluation,
+        # and says so: the network's score does not move.
+        _, net_plain, _ = transcript(go)
+        status, out, _ = transcript("setoption name personalityFile value %s\n%s" % (path, go))
+        check(out.splitlines()[0] == "info string personality file %s loaded: it takes effect "
+              "with Use NNUE false (the network plays now)" % path, out)
+        check(score_of(out) == score_of(net_plain), (score_of(net_plain), out))
     finally:
         shutil.rmtree(tmp)
 

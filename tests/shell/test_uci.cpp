@@ -79,9 +79,9 @@ TEST_F(Uci, IdentifiesWithTheDefaultHashSize) {
                               "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"
                               "option name Syzygy50MoveRule type check default true\n"
                               "option name UCI_Chess960 type check default false\n"
-                              "option name Search type combo default classic var classic var "
+                              "option name Search type combo default modern var classic var "
                               "modern\n"
-                              "option name Use NNUE type check default false\n"
+                              "option name Use NNUE type check default true\n"
                               "option name EvalFile type string default <built-in>\n"
                               "option name UCI_ShowWDL type check default false\n"
                               "option name UCI_LimitStrength type check default false\n"
@@ -428,10 +428,18 @@ TEST_F(Personality, PathKeepsItsCaseAndBlanks) {
     fputs("pval 900 1200\n", f);
     fclose(f);
 
+    // The network plays by default: the file is loaded and said to wait for
+    // the 43-weight evaluation; with that evaluation on, it plays at once.
     EXPECT_EQ(run("setoption name personalityFile value " + file + "\n"),
-              "info string personality file " + file + " loaded\n");
+              "info string personality file " + file +
+                  " loaded: it takes effect with Use NNUE false (the network plays now)\n");
     EXPECT_EQ(eval::params[eval::P_PVAL], eval::pack(900, 1200));
     EXPECT_EQ(eval::params[eval::P_NVAL], eval::pack(0, 0));
+    EXPECT_EQ(run("setoption name Use NNUE value false\nsetoption name personalityFile value " +
+                  file + "\n"),
+              "info string Use NNUE off: the 43-weight evaluation\ninfo string personality "
+              "file " +
+                  file + " loaded\n");
 }
 
 // A file that cannot be read is reported as such and the weights in force stay.

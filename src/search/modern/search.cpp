@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "board/material.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"
 #include "gen/see.h"
@@ -469,7 +470,9 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
         enter_move(w, ss, n.us, piece, m);
 
         int s;
-        const bool repeated = is_draw(c);
+        // A position neither side can mate in is as dead as a repetition:
+        // without this a search of bare kings never runs out of moves to try.
+        const bool repeated = is_draw(c) || board::no_mating_force(c);
         if (repeated) {
             s = 0;
             line[0] = 0;
