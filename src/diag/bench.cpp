@@ -142,9 +142,8 @@ int bench_command(int argc, char** argv, FILE* out, FILE* err) {
     }
     if (depth == 0)
         depth = kind == search::SearchKind::modern ? MODERN_DEFAULT_DEPTH : DEFAULT_DEPTH;
-    if (strcmp(net, "off") == 0) {
-        eval::select_network(false);
-    } else {
+    const bool with_network = strcmp(net, "off") != 0;
+    if (with_network) {
         std::unique_ptr<eval::Network> network(new eval::Network);
         char why[160];
         if (!eval::read_network_named(net, *network, why, sizeof why)) {
@@ -152,7 +151,6 @@ int bench_command(int argc, char** argv, FILE* out, FILE* err) {
             return 1;
         }
         eval::install_network(*network);
-        eval::select_network(true);
         fprintf(out, "network %s\n", eval::network.name);
     }
     search::tt_free(search::tt);
@@ -163,6 +161,7 @@ int bench_command(int argc, char** argv, FILE* out, FILE* err) {
     std::unique_ptr<search::Worker> w = search::make_worker();
     search::SearchLimits limits;
     limits.search = kind;
+    limits.network = with_network;
     limits.depth = depth;
     limits.budget = NO_TIME_LIMIT;
     limits.hard_limit = 4 * NO_TIME_LIMIT;

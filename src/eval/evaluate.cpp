@@ -140,7 +140,6 @@ void board_terms(const board::Position& p, PackedScore acc[2]) {
 
 namespace {
 
-bool network_on = false;
 uint32_t current_epoch = 0;
 
 // The network's scores are cached under other keys than the 43-weight
@@ -156,13 +155,10 @@ void clear_caches(EvalCaches& c) {
     c.epoch = current_epoch;
 }
 
-void select_network(bool on) {
-    if (on != network_on) evaluator_changed();
-    network_on = on;
-}
-
-bool network_selected() {
-    return network_on;
+void use_network(EvalCaches& c, bool on) {
+    if (c.network == on) return;
+    clear_caches(c);
+    c.network = on;
 }
 
 void evaluator_changed() {
@@ -191,7 +187,7 @@ int network_evaluate(const board::Position& p, EvalCaches& caches) {
 int evaluate(const board::Position& p, EvalCaches& caches) {
     // The endgame knowledge below (the bitbase, the drawish scaling) belongs
     // to the 43-weight evaluation; the network's score stands as it is.
-    if (network_on) return network_evaluate(p, caches);
+    if (caches.network) return network_evaluate(p, caches);
     if (caches.epoch != current_epoch) clear_caches(caches);
     EvalCacheEntry& slot = caches.scores[p.key & (EVAL_CACHE_SIZE - 1)];
     uint32_t lo = uint32_t(p.key), hi = uint32_t(p.key >> 32);

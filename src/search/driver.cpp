@@ -95,12 +95,13 @@ void score_text(int score, char* out) {
         sprintf(out, "cp %d", score);
 }
 
-void begin_search(Worker& w, board::Position& root) {
+void begin_search(Worker& w, board::Position& root, const SearchLimits& limits) {
     w.nodes = 0;
     w.published_nodes.store(0, std::memory_order_relaxed);
     w.tbhits = 0;
     w.published_tbhits.store(0, std::memory_order_relaxed);
     w.seldepth = 0;
+    eval::use_network(w.caches, limits.network);
     root.psq = eval::compute_psq(root);
     root.phase = eval::compute_phase(root);
     // The root list of both searches is ordered by the classic search's
@@ -130,7 +131,7 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     board::Position& root = set_root(w, given_root);
     const SearchCalls& calls = search_calls(limits.search);
     const bool fresh = w.first_search != 0;
-    begin_search(w, root);
+    begin_search(w, root, limits);
     calls.begin(w, fresh, limits);
     probe_root_tables(w, root, limits);
     if (w.start_gate) w.start_gate->store(1, std::memory_order_release);

@@ -16,6 +16,10 @@ enum class SearchKind { classic, modern };
 
 struct SearchLimits {
     SearchKind search = SearchKind::classic;
+    // The evaluation: the network of eval/nnue_network.h (which must be
+    // loaded) or the 43 weights.  Each worker's caches take it at the start
+    // of the search (begin_search).
+    bool network = false;
     int depth = 1;                // iterations at most
     double budget = 0;            // seconds the search aims at; the soft stops derive from it
     double hard_limit = 0;        // seconds after which the search stops at once

@@ -34,7 +34,7 @@ void helper_search(Worker* w, const Worker* main, const board::Position* given_r
     board::Position& root = set_root(*w, *given_root);
     const SearchCalls& calls = search_calls(limits.search);
     const bool fresh = w->first_search != 0;
-    begin_search(*w, root);
+    begin_search(*w, root, limits);
     calls.begin(*w, fresh, limits);
     w->node_limit = 0;
     w->counted_with = main;

@@ -193,6 +193,9 @@ void apply_search(const OptionValue& v) {
     reply("info string Search %s\n", v.text);
 }
 
+// The evaluation the last search played with, the network or the 43 weights.
+bool network_in_force = false;
+
 // The network file in force (a path, or <built-in>): the one `Use NNUE` reads
 // when no network has been read yet.
 char eval_file[OPTION_TEXT_SIZE] = "<built-in>";
@@ -222,7 +225,7 @@ bool load_eval_file(const char* path, const char* option, bool quiet = false) {
 void apply_eval_file(const OptionValue& v) {
     const char* path = v.text;
     if (path[0] == '\0' || strcasecmp(path, "<empty>") == 0) path = "<built-in>";
-    if (load_eval_file(path, "EvalFile") && eval::network_selected()) {
+    if (load_eval_file(path, "EvalFile") && network_in_force) {
         search::tt_clear(search::tt);
         clear_eval_caches();
     }
@@ -231,8 +234,8 @@ void apply_eval_file(const OptionValue& v) {
 // Makes the evaluation of the next searches the network (on) or the 43-weight
 // one; a change makes every cached score and table entry stale.
 void switch_evaluation(bool on) {
-    if (on == eval::network_selected()) return;
-    eval::select_network(on);
+    if (on == network_in_force) return;
+    network_in_force = on;
     search::tt_clear(search::tt);
     clear_eval_caches();
 }
@@ -278,7 +281,7 @@ constexpr OptionTiming WAITS = OptionTiming::AFTER_SEARCH;
 
 } // namespace
 
-void evaluate_for_go() {
+bool evaluate_for_go() {
     // The rating scale of UCI_LimitStrength was measured with the network
     // (and the modern search), without which the top of the range is out of
     // reach.
@@ -290,6 +293,7 @@ void evaluate_for_go() {
     const bool on =
         wanted && (eval::network_loaded || load_eval_file(eval_file, "Use NNUE", quiet));
     switch_evaluation(on);
+    return on;
 }
 
 // The first three rows and their texts are the listing the engine has always

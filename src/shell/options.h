@@ -74,10 +74,11 @@ extern std::atomic<bool> show_wdl_option;
 // UCI_LimitStrength and UCI_Elo: read by the next `go` (search/strength.h).
 extern int limit_strength_option;
 extern int strength_elo_option;
-// Before a search: the evaluation it plays with.  Use NNUE decides, except
-// under UCI_LimitStrength, which plays with the network.  Called between
-// searches only (it may read the network file and empty the table).
-void evaluate_for_go();
+// Before a search: the evaluation it plays with, true for the network.  Use
+// NNUE decides, except under UCI_LimitStrength, which plays with the
+// network.  Called between searches only (it may read the network file and
+// empty the table).
+bool evaluate_for_go();
 constexpr int DEFAULT_HASH_MB = 32;
 
 } // namespace shell

@@ -401,7 +401,7 @@ void cmd_go(char** words, int n) {
         !limits.infinite && !limits.ponder && g.depth <= 0 && g.nodes == 0 && g.mate == 0;
     read_searchmoves(words, g, limits);
     if (limit_strength_option) weaken(limits);
-    evaluate_for_go();
+    limits.network = evaluate_for_go();
     search::reset_signals(limits.ponder);
     start_search(game[game_ply], limits);
 }

@@ -20,10 +20,10 @@ int cmd_tune_filter(int argc, char** argv);
 int cmd_wdl_fit(int argc, char** argv);
 int cmd_datagen(int argc, char** argv);
 
-// Reads the network of a -net argument (a path, or "builtin") and makes it
-// the evaluation, or makes the 43-weight evaluation the one for "off"; says
+// Reads the network of a -net argument (a path, or "builtin") and sets
+// network, the evaluation to play with (false for "off": the 43 weights); says
 // why on standard error and returns false when a network is refused.
-bool use_network_arg(const char* tool, const char* source);
+bool use_network_arg(const char* tool, const char* source, bool& network);
 
 // Joins FEN fields given as one argument or as several into out (room for 256
 // bytes); returns the number of arguments used.  No arguments give "" (the start

@@ -77,6 +77,7 @@ struct Args {
     int hash_mb = 0;   // 0: HASH_MB_PER_THREAD per thread
     search::SearchKind search = search::SearchKind::modern;
     const char* net = "builtin"; // a network file, builtin, or off: the 43 weights
+    bool network = false;        // what net names: a network, or the 43 weights
 };
 
 // How a game ended, for the summary.
@@ -223,6 +224,7 @@ Searched search_position(const Args& a, search::Worker& w, std::atomic<int>& sto
                          const board::Position& p) {
     search::SearchLimits limits;
     limits.search = a.search;
+    limits.network = a.network;
     limits.depth = LAST_ITERATION;
     limits.budget = NO_TIME_LIMIT;
     limits.hard_limit = NO_TIME_LIMIT;
@@ -518,13 +520,13 @@ int cmd_datagen(int argc, char** argv) {
         if (a.threads < 1) a.threads = 1;
     }
     if (a.threads > a.games) a.threads = int(a.games);
-    if (!use_network_arg("datagen", a.net)) return 2;
+    if (!use_network_arg("datagen", a.net, a.network)) return 2;
     // What plays, for the summaries: the search and the evaluation by name.
     char player[96];
     snprintf(player, sizeof player, "%s search, %s%s",
              a.search == search::SearchKind::modern ? "modern" : "classic",
-             eval::network_selected() ? "network " : "the 43-weight evaluation",
-             eval::network_selected() ? eval::network.name : "");
+             a.network ? "network " : "the 43-weight evaluation",
+             a.network ? eval::network.name : "");
 
     Output out;
     out.fd = open(a.out, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);

@@ -34,7 +34,8 @@ int cmd_eval(int argc, char** argv) {
         }
     }
     if (personality != nullptr) eval::load_personality(personality);
-    if (net != nullptr && !use_network_arg("eval", net)) return 1;
+    bool network = false;
+    if (net != nullptr && !use_network_arg("eval", net, network)) return 1;
 
     static board::Position p;
     if (const char* fault = board::read_fen(p, fen)) {
@@ -48,6 +49,7 @@ int cmd_eval(int argc, char** argv) {
     char text[96];
     board::write_fen(p, text);
     static eval::EvalCaches caches;
+    eval::use_network(caches, network);
     printf("fen %s\n%d\n", text, eval::evaluate(p, caches));
     return 0;
 }

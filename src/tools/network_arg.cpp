@@ -1,20 +1,17 @@
-// The -net argument of the tools that evaluate: reads the network and selects
-// it, or selects the 43-weight evaluation for "off".
+// The -net argument of the tools that evaluate: reads the network, or names
+// the 43-weight evaluation for "off".
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "eval/evaluate.h"
 #include "eval/nnue_network.h"
 #include "tools/commands.h"
 
 namespace tools {
 
-bool use_network_arg(const char* tool, const char* source) {
-    if (strcmp(source, "off") == 0) {
-        eval::select_network(false);
-        return true;
-    }
+bool use_network_arg(const char* tool, const char* source, bool& network) {
+    network = strcmp(source, "off") != 0;
+    if (!network) return true;
     std::unique_ptr<eval::Network> net(new eval::Network);
     char why[160];
     if (!eval::read_network_named(source, *net, why, sizeof why)) {
@@ -22,7 +19,6 @@ bool use_network_arg(const char* tool, const char* source) {
         return false;
     }
     eval::install_network(*net);
-    eval::select_network(true);
     return true;
 }
 

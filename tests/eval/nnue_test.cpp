@@ -377,15 +377,14 @@ TEST(NetworkSelection, CachesFollowTheEvaluatorAndTheNetwork) {
 
     const int classic = eval::evaluate(p, *caches);
     eval::install_network(*first);
-    eval::select_network(true);
+    eval::use_network(*caches, true);
     EXPECT_EQ(eval::evaluate(p, *caches), expected(*first));
     eval::install_network(*second);
     EXPECT_EQ(eval::evaluate(p, *caches), expected(*second));
-    eval::select_network(false);
+    eval::use_network(*caches, false);
     EXPECT_EQ(eval::evaluate(p, *caches), classic);
-    eval::select_network(true);
+    eval::use_network(*caches, true);
     EXPECT_EQ(eval::evaluate(p, *caches), expected(*second));
-    eval::select_network(false);
 }
 
 } // namespace

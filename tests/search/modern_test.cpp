@@ -342,7 +342,7 @@ TEST_F(ModernTest, AFailedAspirationWindowIsNoChangeOfTheBestMove) {
     fresh_state();
     search::Worker& w = worker();
     board::Position& root = g.root();
-    search::begin_search(w, root);
+    search::begin_search(w, root, search::SearchLimits{});
     modern::begin(w, true, search::SearchLimits{});
     board::Move pv[search::PV_LENGTH];
     int score = 0;

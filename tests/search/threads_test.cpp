@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "board/attacks.h"
+#include "eval/nnue_network.h"
 #include "gen/movelist.h"
 #include "search/threads.h"
 #include "search_fixture.h"
@@ -134,6 +135,37 @@ TEST_F(ThreadsTest, PoolResizesBetweenSearches) {
     search::reset_signals(false);
     search::think_parallel(worker(), pool, g.root(), to_depth(3), nullptr, r);
     EXPECT_TRUE(legal(g.root(), r.best));
+}
+
+// The evaluation is a setting of each search, not of the process: searches on
+// one worker and its helpers take the one their limits name, one after
+// another, and the same limits give the same search again.
+TEST_F(ThreadsTest, EverySearchEvaluatesAsItsLimitsSay) {
+    std::unique_ptr<eval::Network> net(new eval::Network);
+    char why[160];
+    ASSERT_TRUE(eval::read_builtin_network(*net, why, sizeof why)) << why;
+    eval::install_network(*net);
+    Game g;
+    ASSERT_TRUE(set_up(g, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"));
+    auto search_with = [&](bool network) {
+        search::SearchLimits limits = to_depth(4);
+        limits.network = network;
+        fresh_state();
+        search::SearchResult r;
+        search::reset_signals(false);
+        search::think_parallel(worker(), pool, g.root(), limits, nullptr, r);
+        EXPECT_EQ(worker().caches.network, network);
+        for (const auto& helper : pool.workers) EXPECT_EQ(helper->caches.network, network);
+        return r.score;
+    };
+    search::resize_pool(pool, 0);
+    const int weights = search_with(false), network = search_with(true);
+    EXPECT_NE(weights, network) << "the two evaluations score the position alike";
+    EXPECT_EQ(search_with(false), weights);
+    EXPECT_EQ(search_with(true), network);
+    search::resize_pool(pool, 3);
+    search_with(true);
+    search_with(false);
 }
 
 } // namespace
