@@ -198,3 +198,32 @@ TEST(AnswerCheck, RefusesWhatNoRuleAllowsAndMendsIt) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace search_test;
+
+// A fault found at the last check stops a debug build; a release build
+// answers the last completed line's move instead, and says so.
+TEST_F(AnswerTest, AFaultStopsADebugBuildAndIsMendedInARelease) {
+    Game g;
+    ASSERT_TRUE(set_up(g, ""));
+    search::Worker& w = worker();
+    board::Position& root = search::set_root(w, g.root());
+    search::SearchResult r{};
+    r.best = board::make_code(12, 36); // e2e5
+    r.pv[0] = move_of(root, "d2d4");
+#ifdef ORLO_DEBUG_CHECKS
+    EXPECT_DEATH(search::settle_answer(w, root, r), "answer fault");
+#else
+    search::settle_answer(w, root, r);
+    EXPECT_EQ(r.fault, search::AnswerFault::best_illegal);
+    EXPECT_EQ(r.best, r.pv[0]);
+    EXPECT_EQ(r.ponder, 0);
+    const std::string out = capture_stdout([&] { shell::print_answer(r, false); });
+    EXPECT_EQ(out, "info string the search's answer failed its check (not a legal move): "
+                   "answered with a legal move instead\nbestmove d2d4\n");
+#endif
+}
+
+} // namespace
