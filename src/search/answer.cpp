@@ -7,19 +7,12 @@
 #include "board/move.h"
 #include "core/log.h"
 #include "gen/movelist.h"
+#include "search/noderules.h"
 #include "search/root.h"
 
 namespace search {
 
 namespace {
-
-bool has_legal_move(const board::Position& p) {
-    board::Move list[gen::MAX_LIST_ANY_BOARD];
-    const int n = gen::gen_all(p, list);
-    for (int i = 0; i < n; i++)
-        if (is_legal_move(p, list[i])) return true;
-    return false;
-}
 
 const char* fault_text(AnswerFault f) {
     return f == AnswerFault::best_illegal ? "the move is not a legal move of the root"
@@ -47,7 +40,6 @@ AnswerFault answer_fault(const board::Position& root, board::Move best, board::M
     if (ponder == 0) return AnswerFault::none;
     board::Position after;
     board::make_move(root, after, best);
-    after.prev = &root;
     return is_legal_move(after, ponder) ? AnswerFault::none : AnswerFault::ponder_illegal;
 }
 
@@ -74,8 +66,10 @@ void settle_answer(Worker& w, const board::Position& root, SearchResult& out) {
             ponder);
     abort();
 #endif
+    // The root list is built again only when the answer itself must go.
     const board::Move fallbacks[3] = {out.pv[0], w.has_shown ? w.shown[0] : board::Move(0),
-                                      first_legal_move(w, root)};
+                                      fault == AnswerFault::best_illegal ? first_legal_move(w, root)
+                                                                         : board::Move(0)};
     mend_answer(root, fault, out, fallbacks, 3);
 }
 

@@ -71,7 +71,9 @@ TEST_F(AnswerTest, TheFirstIterationsLinesHoldEveryMoveADrawnOneToo) {
             board::Position after, reply;
             EXPECT_EQ(out.find("failed its check"), std::string::npos) << out;
             ASSERT_TRUE(legal_text(g.root(), best, after)) << name_of(kind) << "\n" << out;
-            if (!ponder.empty()) EXPECT_TRUE(legal_text(after, ponder, reply)) << out;
+            if (!ponder.empty()) {
+                EXPECT_TRUE(legal_text(after, ponder, reply)) << out;
+            }
         }
     }
 }
@@ -111,7 +113,9 @@ TEST_F(AnswerTest, TheLaterPlacesOfSeveralLinesShowNoLineOfTheirOwn) {
             score = modern ? search::modern::iteration(w, root, it, score, pv)
                            : search::root_search(w, root, depth, -search::INFINITE_SCORE,
                                                  search::INFINITE_SCORE, pv);
-            if (it > 4) EXPECT_GT(heard, 0) << name_of(kind) << ": the iteration showed no line";
+            if (it > 4) {
+                EXPECT_GT(heard, 0) << name_of(kind) << ": the iteration showed no line";
+            }
             board::copy_line(w.root_list[0].pv, pv);
             heard = 0;
             const int lines = modern ? search::modern::search_root_lines(w, root, it, 3)
