@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "eval/params.h"
+#include "search/answer.h"
 #include "search/modern.h"
 #include "search/noderules.h"
 #include "search/root.h"
@@ -207,6 +208,7 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
                 report_line(w, true, weak_depth, weak_scores[k], weak_lines[k]);
         }
     }
+    settle_answer(w, root, out);
     out.nodes = total_nodes(w);
     double t = clock_now() - w.start_time;
     out.time = t < 0 ? 0 : t;

@@ -79,6 +79,9 @@ struct Reporter {
     void* context;
 };
 
+// What the last check of an answer found (search/answer.h).
+enum class AnswerFault { none, best_illegal, ponder_illegal };
+
 struct SearchResult {
     board::Move best;   // 0: the root has no legal move
     board::Move ponder; // 0: none
@@ -88,6 +91,7 @@ struct SearchResult {
     double time;
     board::Move pv[PV_LENGTH]; // line of the last completed iteration
     board::Move candidates[9]; // candidate_margin >= 0: the near-best moves, 0-terminated
+    AnswerFault fault;         // none, or what the answer was mended from
 };
 
 } // namespace search

@@ -27,7 +27,9 @@ int search_root(Worker& w, Position& root, int depth, int alpha, int beta, Move*
     (ss + 1)->excluded = 0;
 
     const int us = root.ctm & 1;
-    const bool one_line = !w.limits || w.limits->multipv <= 1;
+    // A new best move is shown as the line of the iteration: not while the
+    // later places of several lines are searched (first > 0).
+    const bool one_line = first == 0 && (!w.limits || w.limits->multipv <= 1);
     const bool keep_lines = w.limits && lines_searched(*w.limits) > 1;
     const int alpha0 = alpha;
     int best = -INFINITE_SCORE, legal = 0;
@@ -46,6 +48,9 @@ int search_root(Worker& w, Position& root, int depth, int alpha, int beta, Move*
         if (is_draw(child)) {
             score = 0;
             line[0] = 0;
+            // Its line is the move itself: the lines drawn from or shown after
+            // the first iteration hold every move.
+            if (depth == 1 && keep_lines) set_line(w.root_list[i].pv, m, line);
         } else {
             const int d = depth - 1 + (child.incheck ? 1 : 0);
             if (depth == 1) {

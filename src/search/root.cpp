@@ -122,7 +122,9 @@ int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta
     board::Position child;
     board::Move line[PV_LENGTH];
 
-    const bool one_line = !w.limits || w.limits->multipv <= 1;
+    // A new best move is shown as the line of the iteration: not while the
+    // later places of several lines are searched (first > 0).
+    const bool one_line = first == 0 && (!w.limits || w.limits->multipv <= 1);
     const bool keep_lines = w.limits && lines_searched(*w.limits) > 1;
     for (int i = first; i < w.root_count; i++) {
         board::Move m = w.root_list[i].move;
@@ -134,6 +136,9 @@ int search_root(Worker& w, board::Position& root, int depth, int alpha, int beta
         if (is_draw(child)) {
             score = 0;
             line[0] = 0;
+            // Its line is the move itself: the lines drawn from or shown after
+            // the first iteration hold every move.
+            if (plies == 1 && keep_lines) set_line(w.root_list[i].pv, m, line);
         } else {
             int d = depth + root_extension(child, m, us, passed) - 2;
             if (plies == 1) {
@@ -261,11 +266,12 @@ int occurrences(const board::Position& c) {
     return count;
 }
 
-// The line as the front end is shown it: it ends with a move that brings a
-// position back for the third time, where the game would end.  The search
-// takes an earlier repetition for a draw, but a line put together from
-// several iterations may run on past one.
-void cut_at_threefold(const Worker& w, const board::Move* pv, board::Move* out) {
+// The line as the front end is shown it: it ends with a move after which the
+// game is over by its rules, one that brings a position back for the third
+// time or reaches the fifty-move limit.  The search takes an earlier
+// repetition and the limit for a draw, but a line put together from several
+// iterations may run on past one.
+void cut_at_game_end(const Worker& w, const board::Move* pv, board::Move* out) {
     board::Position line[PV_LENGTH];
     const board::Position* at = &w.game[w.game_ply];
     int i = 0;
@@ -274,7 +280,9 @@ void cut_at_threefold(const Worker& w, const board::Move* pv, board::Move* out) 
         board::make_move(*at, line[i], pv[i]);
         line[i].prev = at;
         at = &line[i];
-        if (occurrences(line[i++]) >= 3) break;
+        const bool over = occurrences(line[i]) >= 3 || line[i].halfmove >= FIFTY_MOVE_PLIES;
+        i++;
+        if (over) break;
     }
     out[i] = 0;
 }
@@ -301,7 +309,7 @@ void report_line(Worker& w, bool completed, int depth, int score, const board::M
     r.time = t < 0 ? 0 : t;
     r.nodes = total_nodes(w);
     board::Move shown_line[PV_LENGTH];
-    cut_at_threefold(w, pv, shown_line);
+    cut_at_game_end(w, pv, shown_line);
     r.pv = shown_line;
     r.multipv = multipv;
     r.seldepth = w.seldepth;

@@ -91,6 +91,12 @@ void print_answer(const search::SearchResult& r, bool quiet) {
         snprintf(answer, sizeof answer, "bestmove %s\n", best);
     }
     if (!quiet) {
+        // A fault of the engine that the last check mended (search/answer.h).
+        if (r.fault != search::AnswerFault::none)
+            printf("info string the search's answer failed its check (%s): answered with a "
+                   "legal move instead\n",
+                   r.fault == search::AnswerFault::best_illegal ? "not a legal move"
+                                                                : "an illegal ponder move");
         fputs(answer, stdout);
         fflush(stdout);
     }

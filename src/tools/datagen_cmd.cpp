@@ -395,6 +395,22 @@ bool append_game(Output& out, const std::vector<uint8_t>& records) {
     return false;
 }
 
+// A file that ends in part of a record (a run killed while it wrote, where
+// the system tore the write, or a short write whose undo failed) would put
+// every record appended after it out of step: the part is cut off first.
+// Returns false when the file cannot be looked at or cut.
+bool cut_torn_record(int fd, const char* path) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    const off_t torn = st.st_size % off_t(RECORD_BYTES);
+    if (torn == 0) return true;
+    fprintf(stderr,
+            "orlo-tools datagen: %s ends in %lld bytes of a record: cut back to its last "
+            "whole record\n",
+            path, (long long)torn);
+    return ftruncate(fd, st.st_size - torn) == 0;
+}
+
 void game_thread(const Args& a, std::atomic<long>& next_game, Output& out, Totals& totals) {
     std::unique_ptr<search::Worker> w = search::make_worker();
     // A stop flag of its own makes this worker's searches leave the shared
@@ -547,6 +563,12 @@ int cmd_datagen(int argc, char** argv) {
     if (out.fd < 0) {
         fprintf(stderr, "orlo-tools datagen: cannot write %s: %s\n", a.out, strerror(errno));
         return 2;
+    }
+    if (!cut_torn_record(out.fd, a.out)) {
+        fprintf(stderr, "orlo-tools datagen: cannot cut %s back to whole records: %s\n", a.out,
+                strerror(errno));
+        close(out.fd);
+        return 1;
     }
     const long hash_mb = a.hash_mb ? a.hash_mb : long(HASH_MB_PER_THREAD) * a.threads;
     search::tt_free(search::tt);
