@@ -149,8 +149,9 @@ TEST_F(BookPlay, BookPositionsAreAnsweredAtOnceWithTheReportsFirstMove) {
     }
 
     // With UCI_ShowWDL on, the answer's line carries the figures of the book's
-    // value at the root's material, right after the score.
-    const search::Wdl w = search::wdl_of_report(15, 78, false);
+    // value at the root's material, right after the score, by the model of
+    // the evaluation the engine plays with (the network, by default).
+    const search::Wdl w = search::wdl_of_report(15, 78, false, true);
     std::string shown = run("setoption name UCI_ShowWDL value true\nposition startpos\n"
                             "go wtime 60000 btime 60000\nsetoption name UCI_ShowWDL value false\n");
     std::string figures =
