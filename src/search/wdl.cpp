@@ -13,12 +13,14 @@ namespace search {
 // nodes a move (the README's section on the win/draw/loss model gives the
 // data, the commands and the calibration of each).
 //
-// The 43-weight evaluation's quiescence scores: 6,000 games of the classic
-// engine, the last 20 % held back.
+// The 43-weight evaluation's quiescence scores: 6,000 games of the engine
+// playing with the 43 weights (scripts/make-tune-data), the last 20 % held
+// back.
 const WdlModel wdl_weights_model = {.offset = {143.46, 47.51}, .scale = {60.71, 192.44}};
-// The built-in network's quiescence scores: games of the modern search with
-// the network (datagen records).
-const WdlModel wdl_network_model = {.offset = {143.46, 47.51}, .scale = {60.71, 192.44}};
+// The built-in network's quiescence scores: 20,000 games of the default
+// engine (the modern search with the network) made by datagen, the last
+// 10 % held back.
+const WdlModel wdl_network_model = {.offset = {241.21, 51.61}, .scale = {110.16, 126.72}};
 
 int wdl_material(const board::Position& p) {
     using board::popcount;
