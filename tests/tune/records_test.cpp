@@ -151,6 +151,25 @@ TEST_F(RecordsTest, ATornLastRecordIsSkippedWithAWarning) {
                   std::string::npos)
             << r.err;
     }
+    // A file longer than the reader's buffer, torn: one game of 10,000
+    // positions, read whole across the buffer's refills.
+    Bytes record, many;
+    add_record(record, "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", 5, 0, 0, false);
+    for (int ply = 0; ply < 10000; ++ply) {
+        record[28] = uint8_t(ply), record[29] = uint8_t(ply >> 8);
+        many.insert(many.end(), record.begin(), record.end());
+    }
+    many.resize(many.size() + 7, 0);
+    Read long_file = read_bytes(many);
+    EXPECT_EQ(long_file.summary.fault, nullptr);
+    EXPECT_EQ(long_file.summary.records, 10000);
+    EXPECT_EQ(long_file.summary.torn_bytes, 7);
+    ASSERT_EQ(long_file.samples.size(), 10000u);
+    EXPECT_EQ(long_file.samples.back().result, 1.0f);
+    long starts = 0;
+    for (uint8_t start : long_file.starts) starts += start;
+    EXPECT_EQ(starts, 1);
+
     // Nothing but a torn record, and nothing at all.
     Read part = read_bytes(Bytes(20, 0));
     EXPECT_EQ(part.summary.fault, nullptr);
