@@ -146,7 +146,8 @@ void print_calibration(const char* what, const char* where, const search::WdlMod
 struct Data {
     std::vector<tune::Sample> samples;
     std::vector<uint8_t> game_starts; // records only: 1 where a game starts
-    char summary[160];                // the counts line's start
+    char read[80];                    // the counts line's start: what was read
+    char skipped[80];                 // and its end: what was skipped
 };
 
 // Reads DATA as text lines or as records; false when it cannot be read.
@@ -162,14 +163,15 @@ bool read_data(const FitArgs& a, Data& d) {
         if (r.fault) return false;
         long games = 0;
         for (uint8_t start : d.game_starts) games += start;
-        snprintf(d.summary, sizeof d.summary, "%ld records read (%ld games), %s", r.records, games,
+        snprintf(d.read, sizeof d.read, "%ld records read (%ld games)", r.records, games);
+        snprintf(d.skipped, sizeof d.skipped, "%s",
                  r.torn_bytes ? "a torn last record skipped" : "no torn record");
         return true;
     }
     tune::DataSummary t = tune::read_samples(in, a.data, d.samples, stderr);
     fclose(in);
-    snprintf(d.summary, sizeof d.summary, "%ld lines read, %ld malformed lines skipped", t.lines,
-             t.malformed);
+    snprintf(d.read, sizeof d.read, "%ld lines read", t.lines);
+    snprintf(d.skipped, sizeof d.skipped, "%ld malformed lines skipped", t.malformed);
     return true;
 }
 
@@ -217,14 +219,12 @@ int cmd_wdl_fit(int argc, char** argv) {
     const tune::WdlPoint* held_points = points.data() + train;
 
     if (args.check)
-        printf("%s, %zu positions (all checked against the constants in force)\n", data.summary, n);
-    else if (args.records)
-        printf("%s, %zu positions (%zu for the fit, %zu held back: the last %d %% from the start "
-               "of a game)\n",
-               data.summary, n, train, held, holdout);
+        printf("%s, %zu positions (all checked against the constants in force), %s\n", data.read, n,
+               data.skipped);
     else
-        printf("%s, %zu positions (%zu for the fit, %zu held back: the last %d %%)\n", data.summary,
-               n, train, held, holdout);
+        printf("%s, %zu positions (%zu for the fit, %zu held back: the last %d %%%s), %s\n",
+               data.read, n, train, held, holdout, args.records ? " from the start of a game" : "",
+               data.skipped);
     char evaluator[64];
     if (network)
         snprintf(evaluator, sizeof evaluator, "the network %s", eval::network.name);

@@ -23,9 +23,9 @@ TABLE = re.compile(r"^    (const WdlModel (wdl_\w+_model) = \{\.offset = \{-?\d+
                    r"-?\d+\.\d\d\}, \.scale = \{-?\d+\.\d\d, -?\d+\.\d\d\}\};)$", re.M)
 ROW = re.compile(r"^  (\d+)-(\d+) %\s+(\d+)", re.M)
 RECORD = 32
-SPLIT = re.compile(r"^(\d+) records read \((\d+) games\), (no torn record|a torn last record "
-                   r"skipped), (\d+) positions \((\d+) for the fit, (\d+) held back: the last 20 % "
-                   r"from the start of a game\)$", re.M)
+SPLIT = re.compile(r"^(\d+) records read \((\d+) games\), (\d+) positions \((\d+) for the fit, "
+                   r"(\d+) held back: the last 20 % from the start of a game\), (no torn record|"
+                   r"a torn last record skipped)$", re.M)
 
 
 def run(tools, *args, cwd):
@@ -73,7 +73,7 @@ def check_records(tools, d, check):
         check(m is not None, "-net %s: the counts line: %r" % (net, out[:400]))
         if m is None:
             continue
-        read, told, torn, positions, train, held = (m.group(i) for i in range(1, 7))
+        read, told, positions, train, held, torn = (m.group(i) for i in range(1, 7))
         check((int(read), int(told), torn, int(positions)) == (n, games, "no torn record", n),
               m.group(0))
         # The held-back part is the last fifth, moved on to the next game's start.
@@ -121,8 +121,8 @@ def check_records(tools, d, check):
     # -check: the constants in force against every position, nothing fitted.
     r = run(tools, data, "-records", "-net", "off", "-check", "-threads", "2", cwd=d)
     out = r.stdout
-    check(r.returncode == 0 and "%d positions (all checked against the constants in force)" % n
-          in out and "the constants in force, wdl_weights_model" in out and
+    check(r.returncode == 0 and "%d positions (all checked against the constants in force), no "
+          "torn record" % n in out and "the constants in force, wdl_weights_model" in out and
           TABLE.search(out) is None, "-check: %d %r" % (r.returncode, out))
     tables = out.split("calibration of the ")[1:]
     check([t.split()[0] for t in tables] == ["win", "loss"] and
