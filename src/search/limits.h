@@ -67,10 +67,12 @@ struct SearchReport {
     board::Move currmove;
     int currmovenumber;
     // What the win/draw/loss figures of the line need: the root's material
-    // (search/wdl.h) and whether the score is the endgame tables' outcome of
-    // the root rather than a search score.
+    // (search/wdl.h), whether the score is the endgame tables' outcome of
+    // the root rather than a search score, and whether the network evaluated
+    // (each evaluation has its own model).
     int material;
     bool table_outcome;
+    bool network;
 };
 
 // The caller's reporting function; none keeps the search silent.

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/exchange_sort.h"
 #include "core/settings.h"
+#include "eval/evaluate.h"
 #include "gen/staged.h"
 #include "search/noderules.h"
 #include "search/pvsearch.h"
@@ -305,6 +306,7 @@ void report_line(Worker& w, bool completed, int depth, int score, const board::M
     r.score = w.root_in_tables && !mate ? w.root_table_score : score;
     r.table_outcome = w.root_in_tables && !mate;
     r.material = wdl_material(w.game[w.game_ply]);
+    r.network = eval::network_selected(); // chosen between searches only
     r.tbhits = total_tbhits(w);
     r.time = t < 0 ? 0 : t;
     r.nodes = total_nodes(w);

@@ -31,6 +31,7 @@
 #include "search/tt.h"
 #include "search/worker.h"
 #include "tools/commands.h"
+#include "tune/records.h"
 
 namespace tools {
 
@@ -61,7 +62,6 @@ constexpr int LAST_ITERATION = 100;
 constexpr double NO_TIME_LIMIT = 1e9;
 constexpr int HASH_MB_PER_THREAD = 64;
 constexpr double PROGRESS_SECONDS = 2.0;
-constexpr size_t RECORD_BYTES = 32;
 
 static_assert(MAX_GAME_PLIES < search::MAX_GAME, "a game's line must fit the worker's copy");
 
@@ -204,30 +204,6 @@ bool is_capture_or_promotion(const board::Position& p, board::Move m) {
     return (p.pieces[(p.ctm & 1) ^ 1][0] & board::bit(board::move_to(m))) != 0;
 }
 
-// The 32-byte record: occupancy, a nibble per occupied square (colour * 8 +
-// type, in square order), score, result, side to move, ply, flags.
-void pack_record(const board::Position& p, int score, int result, int ply, bool chess960,
-                 uint8_t* out) {
-    memset(out, 0, RECORD_BYTES);
-    const board::Bitboard occ = board::occupied(p);
-    for (int i = 0; i < 8; ++i) out[i] = uint8_t(occ >> (8 * i));
-    int n = 0;
-    for (board::Bitboard b = occ; b; ++n) {
-        const int s = board::pop_lowest(b);
-        const int colour = (p.pieces[board::WHITE][0] & board::bit(s)) ? 0 : 1;
-        const int code = colour * 8 + board::piece_on(p, colour, s);
-        out[8 + n / 2] |= uint8_t(n & 1 ? code << 4 : code);
-    }
-    const uint16_t s16 = uint16_t(int16_t(score));
-    out[24] = uint8_t(s16);
-    out[25] = uint8_t(s16 >> 8);
-    out[26] = uint8_t(result);
-    out[27] = uint8_t(p.ctm & 1);
-    out[28] = uint8_t(ply);
-    out[29] = uint8_t(ply >> 8);
-    out[30] = chess960 ? 1 : 0;
-}
-
 // One fixed-node search of the worker's game line ending at p; the worker's
 // own stop flag is cleared first, as the front end resets its signals.
 struct Searched {
@@ -361,8 +337,8 @@ GameResult play_game(const Args& a, long index, search::Worker& w, std::atomic<i
     for (const Pending& e : pending) {
         const int stm_result = (e.pos.ctm & 1) == 0 ? result.white_result : 2 - result.white_result;
         const size_t at = records.size();
-        records.resize(at + RECORD_BYTES);
-        pack_record(e.pos, e.score, stm_result, e.ply, chess960, records.data() + at);
+        records.resize(at + tune::RECORD_BYTES);
+        tune::encode_record(e.pos, e.score, stm_result, e.ply, chess960, records.data() + at);
     }
     return result;
 }
@@ -422,7 +398,7 @@ void game_thread(const Args& a, std::atomic<long>& next_game, Output& out, Total
     std::vector<Pending> pending;
     pending.reserve(size_t(MAX_GAME_PLIES) + 1);
     std::vector<uint8_t> records;
-    records.reserve((size_t(MAX_GAME_PLIES) + 1) * RECORD_BYTES);
+    records.reserve((size_t(MAX_GAME_PLIES) + 1) * tune::RECORD_BYTES);
     for (;;) {
         const long index = next_game.fetch_add(1, std::memory_order_relaxed);
         if (index >= a.games || interrupted.load(std::memory_order_relaxed)) return;
@@ -433,7 +409,8 @@ void game_thread(const Args& a, std::atomic<long>& next_game, Output& out, Total
             interrupted.store(1, std::memory_order_relaxed);
             return;
         }
-        totals.positions.fetch_add(long(records.size() / RECORD_BYTES), std::memory_order_relaxed);
+        totals.positions.fetch_add(long(records.size() / tune::RECORD_BYTES),
+                                   std::memory_order_relaxed);
         totals.ending[r.ending].fetch_add(1, std::memory_order_relaxed);
         (r.white_result == 2   ? totals.white_wins
          : r.white_result == 0 ? totals.black_wins
