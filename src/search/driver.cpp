@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "eval/params.h"
+#include "search/answer.h"
 #include "search/classic/ordering.h"
 #include "search/noderules.h"
 #include "search/root_loop.h"
@@ -207,6 +208,7 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     out.best = w.has_shown ? w.shown[0] : first_legal_move(w, root);
     out.ponder = out.depth > 0 && out.pv[0] == out.best && out.best ? out.pv[1] : 0;
     answer_weakly(w, weak, limits, out);
+    settle_answer(w, root, out);
     out.nodes = total_nodes(w);
     double t = clock_now() - w.start_time;
     out.time = t < 0 ? 0 : t;

@@ -71,10 +71,12 @@ struct SearchReport {
     board::Move currmove;
     int currmovenumber;
     // What the win/draw/loss figures of the line need: the root's material
-    // (search/wdl.h) and whether the score is the endgame tables' outcome of
-    // the root rather than a search score.
+    // (search/wdl.h), whether the score is the endgame tables' outcome of
+    // the root rather than a search score, and whether the network evaluated
+    // (each evaluation has its own model).
     int material;
     bool table_outcome;
+    bool network;
 };
 
 // The caller's reporting function; none keeps the search silent.
@@ -82,6 +84,9 @@ struct Reporter {
     void (*info)(void* context, const SearchReport& report);
     void* context;
 };
+
+// What the last check of an answer found (search/answer.h).
+enum class AnswerFault { none, best_illegal, ponder_illegal };
 
 struct SearchResult {
     board::Move best;   // 0: the root has no legal move
@@ -92,6 +97,7 @@ struct SearchResult {
     double time;
     board::Move pv[PV_LENGTH]; // line of the last completed iteration
     board::Move candidates[9]; // candidate_margin >= 0: the near-best moves, 0-terminated
+    AnswerFault fault;         // none, or what the answer was mended from
 };
 
 } // namespace search

@@ -54,7 +54,9 @@ int iterate(Worker& w, board::Position& root, int iteration, int alpha, int beta
     board::Position child;
     board::Move line[PV_LENGTH];
 
-    const bool one_line = !w.limits || w.limits->multipv <= 1;
+    // A new best move is shown as the line of the iteration: not while the
+    // later places of several lines are searched (first > 0).
+    const bool one_line = first == 0 && (!w.limits || w.limits->multipv <= 1);
     const bool keep_lines = w.limits && lines_searched(*w.limits) > 1;
     for (int i = first; i < w.root_count; i++) {
         const board::Move m = w.root_list[i].move;
@@ -66,6 +68,9 @@ int iterate(Worker& w, board::Position& root, int iteration, int alpha, int beta
         if (is_draw(child)) {
             score = 0;
             line[0] = 0;
+            // Its line is the move itself: the lines drawn from or shown after
+            // the first iteration hold every move.
+            if (iteration == 1 && keep_lines) set_line(w.root_list[i].pv, m, line);
         } else {
             if (iteration == 1) {
                 // The first iteration scores every move exactly, for the order.

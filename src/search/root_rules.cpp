@@ -104,11 +104,12 @@ board::Move first_legal_move(Worker& w, const board::Position& root) {
 
 namespace {
 
-// The line as the front end is shown it: it ends with a move that brings a
-// position back for the third time, where the game would end.  The search
-// takes an earlier repetition for a draw, but a line put together from
-// several iterations may run on past one.
-void cut_at_threefold(const Worker& w, const board::Move* pv, board::Move* out) {
+// The line as the front end is shown it: it ends with a move after which the
+// game is over by its rules, one that brings a position back for the third
+// time or reaches the fifty-move limit.  The search takes an earlier
+// repetition and the limit for a draw, but a line put together from several
+// iterations may run on past one.
+void cut_at_game_end(const Worker& w, const board::Move* pv, board::Move* out) {
     board::Position line[PV_LENGTH];
     const board::Position* at = &w.game[w.game_ply];
     int i = 0;
@@ -117,7 +118,9 @@ void cut_at_threefold(const Worker& w, const board::Move* pv, board::Move* out) 
         board::make_move(*at, line[i], pv[i]);
         line[i].prev = at;
         at = &line[i];
-        if (is_threefold(line[i++])) break;
+        const bool over = is_threefold(line[i]) || line[i].halfmove >= FIFTY_MOVE_PLIES;
+        i++;
+        if (over) break;
     }
     out[i] = 0;
 }
@@ -140,11 +143,12 @@ void report_line(Worker& w, bool completed, int depth, int score, const board::M
     r.score = w.root_in_tables && !mate ? w.root_table_score : score;
     r.table_outcome = w.root_in_tables && !mate;
     r.material = wdl_material(w.game[w.game_ply]);
+    r.network = w.caches.network; // the evaluation of the search running
     r.tbhits = total_tbhits(w);
     r.time = t < 0 ? 0 : t;
     r.nodes = total_nodes(w);
     board::Move shown_line[PV_LENGTH];
-    cut_at_threefold(w, pv, shown_line);
+    cut_at_game_end(w, pv, shown_line);
     r.pv = shown_line;
     r.multipv = multipv;
     r.seldepth = w.seldepth;

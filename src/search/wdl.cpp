@@ -9,10 +9,18 @@
 
 namespace search {
 
-// Fitted by `orlo-tools wdl-fit` on Orlo's own self-play games (see the
-// README's section on the win/draw/loss model for the data and the command):
-// 6,000 games at 5,000 nodes a move, the last 20 % held back.
-const WdlModel wdl_model = {.offset = {143.46, 47.51}, .scale = {60.71, 192.44}};
+// Both fitted by `orlo-tools wdl-fit` on Orlo's own self-play games at 5,000
+// nodes a move (the README's section on the win/draw/loss model gives the
+// data, the commands and the calibration of each).
+//
+// The 43-weight evaluation's quiescence scores: 6,000 games of the engine
+// playing with the 43 weights (scripts/make-tune-data), the last 20 % held
+// back.
+const WdlModel wdl_weights_model = {.offset = {143.46, 47.51}, .scale = {60.71, 192.44}};
+// The built-in network's quiescence scores: 20,000 games of the default
+// engine (the modern search with the network) made by datagen, the last
+// 10 % held back.
+const WdlModel wdl_network_model = {.offset = {241.21, 51.61}, .scale = {110.16, 126.72}};
 
 int wdl_material(const board::Position& p) {
     using board::popcount;
@@ -50,7 +58,7 @@ Wdl wdl_of_score(const WdlModel& model, int score, int material) {
     return out;
 }
 
-Wdl wdl_of_report(int score, int material, bool table_outcome) {
+Wdl wdl_of_report(int score, int material, bool table_outcome, bool network) {
     // Mates and table results found below the root carry a distance, and only
     // they pass the decided bound.
     if (score > DECIDED_SCORE) return {1000, 0, 0};
@@ -60,7 +68,7 @@ Wdl wdl_of_report(int score, int material, bool table_outcome) {
         if (score < 0) return {0, 0, 1000};
         return {0, 1000, 0};
     }
-    return wdl_of_score(wdl_model, score, material);
+    return wdl_of_score(wdl_model_for(network), score, material);
 }
 
 } // namespace search

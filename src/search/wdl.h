@@ -12,8 +12,10 @@
 // With a >= 0 the two chances never sum above one, and with b > 0 the win
 // rises and the loss falls with the score.  a and b are linear in m between
 // their values with nothing but the kings (m = 0) and with the full starting
-// material (m = 78); the fitted values are the table wdl_model, made by
-// `orlo-tools wdl-fit`.
+// material (m = 78).  The two evaluations score alike positions differently,
+// so each has its own constants, fitted by `orlo-tools wdl-fit` to its own
+// quiescence scores: wdl_weights_model for the 43-weight evaluation and
+// wdl_network_model for the network.
 #pragma once
 
 #include "board/position.h"
@@ -32,8 +34,16 @@ struct WdlModel {
     double scale[2];
 };
 
-// The constants the engine reports with (fitted by orlo-tools wdl-fit).
-extern const WdlModel wdl_model;
+// The constants the engine reports with (fitted by orlo-tools wdl-fit): for
+// the scores of the 43-weight evaluation, and for those of the network.
+extern const WdlModel wdl_weights_model;
+extern const WdlModel wdl_network_model;
+
+// The model of the scores of an evaluation: the network's (network true) or
+// the 43 weights'.
+inline const WdlModel& wdl_model_for(bool network) {
+    return network ? wdl_network_model : wdl_weights_model;
+}
 
 // The least offset and steepness the model ever uses, whatever its constants:
 // an offset below 0 would make the draw chance negative, a steepness of 0 no
@@ -73,7 +83,8 @@ Wdl wdl_of_score(const WdlModel& model, int score, int material);
 // What an info line shows for a score of the root: a mate, or a table win or
 // loss found below the root (a decided score), is certain; a
 // score that is the endgame tables' outcome of the root itself (a table win,
-// draw or loss) is certain as well; any other score goes through the model.
-Wdl wdl_of_report(int score, int material, bool table_outcome);
+// draw or loss) is certain as well; any other score goes through the model of
+// the evaluation that scored it (network: the network, else the 43 weights).
+Wdl wdl_of_report(int score, int material, bool table_outcome, bool network);
 
 } // namespace search

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "search/wdl.h"
 #include "shell/game_random.h"
+#include "shell/options.h"
 #include "shell/report.h"
 #include "shell/uci.h"
 
@@ -126,7 +127,9 @@ bool answer_from_book(const board::Position& root, double started) {
     if (n == 0) return false;
     uint64_t random = variety_option > 0 ? game_random() : 0;
     const book::BookMove& m = moves[book::book_pick(moves, n, variety_option, random)];
-    print_book_answer(m.line, m.value, search::wdl_material(root),
+    // No search scored the value: its figures are read with the model of the
+    // evaluation the engine is set to play with.
+    print_book_answer(m.line, m.value, search::wdl_material(root), network_wanted(),
                       core::now_seconds(core::settings.cpu) - started);
     return true;
 }

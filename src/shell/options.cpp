@@ -281,11 +281,15 @@ constexpr OptionTiming WAITS = OptionTiming::AFTER_SEARCH;
 
 } // namespace
 
-bool evaluate_for_go() {
+bool network_wanted() {
     // The rating scale of UCI_LimitStrength was measured with the network
     // (and the modern search), without which the top of the range is out of
     // reach.
-    const bool wanted = use_nnue_setting || limit_strength_option;
+    return use_nnue_setting || limit_strength_option;
+}
+
+bool evaluate_for_go() {
+    const bool wanted = network_wanted();
     // Until an option names one, the network is the built-in one, read at the
     // first search that needs it; one that cannot be read leaves the 43
     // weights, and says so.

@@ -79,6 +79,9 @@ extern int strength_elo_option;
 // network.  Called between searches only (it may read the network file and
 // empty the table).
 bool evaluate_for_go();
+// Whether the options ask the next search for the network (Use NNUE, or
+// UCI_LimitStrength), whether or not it has been read yet.
+bool network_wanted();
 constexpr int DEFAULT_HASH_MB = 32;
 
 } // namespace shell

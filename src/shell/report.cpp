@@ -20,15 +20,16 @@ void report_to_uci(void*, const search::SearchReport& r) {
 }
 
 // The score as the info line shows it: "cp N" or "mate N", and with
-// UCI_ShowWDL on its win/draw/loss figures after it.
-void score_field(int score, int material, bool table_outcome, char* out, size_t cap) {
+// UCI_ShowWDL on its win/draw/loss figures after it, by the model of the
+// evaluation that scored (network: the network's).
+void score_field(int score, int material, bool table_outcome, bool network, char* out, size_t cap) {
     char text[16];
     search::score_text(score, text);
     if (!show_wdl_option.load(std::memory_order_relaxed)) {
         snprintf(out, cap, "%s", text);
         return;
     }
-    search::Wdl wdl = search::wdl_of_report(score, material, table_outcome);
+    search::Wdl wdl = search::wdl_of_report(score, material, table_outcome, network);
     snprintf(out, cap, "%s wdl %d %d %d", text, wdl.win, wdl.draw, wdl.loss);
 }
 
@@ -49,7 +50,7 @@ void print_report(const search::SearchReport& r) {
     char line[search::PV_LENGTH * 6 + 1];
     board::pv_to_text(r.pv, line, castles_as_rook_capture());
     char score[40];
-    score_field(r.score, r.material, r.table_outcome, score, sizeof score);
+    score_field(r.score, r.material, r.table_outcome, r.network, score, sizeof score);
     // With no measurable time the rate is taken over one millisecond.
     double rate_time = r.time < 0.001 ? 0.001 : r.time;
     char text[sizeof line + 256];
@@ -91,17 +92,24 @@ void print_answer(const search::SearchResult& r, bool quiet) {
         snprintf(answer, sizeof answer, "bestmove %s\n", best);
     }
     if (!quiet) {
+        // A fault of the engine that the last check mended (search/answer.h).
+        if (r.fault != search::AnswerFault::none)
+            printf("info string the search's answer failed its check (%s): answered with a "
+                   "legal move instead\n",
+                   r.fault == search::AnswerFault::best_illegal ? "not a legal move"
+                                                                : "an illegal ponder move");
         fputs(answer, stdout);
         fflush(stdout);
     }
     core::log_write("%s", answer);
 }
 
-void print_book_answer(const board::Move* line, int value, int material, double time) {
+void print_book_answer(const board::Move* line, int value, int material, bool network,
+                       double time) {
     char score[16];
     search::score_text(value, score);
     char shown[40];
-    score_field(value, material, false, shown, sizeof shown);
+    score_field(value, material, false, network, shown, sizeof shown);
     char move[8];
     board::move_to_text(line[0], move);
     char book_line[search::PV_LENGTH * 6 + 8];

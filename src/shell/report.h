@@ -19,8 +19,9 @@ void print_answer(const search::SearchResult& r, bool quiet);
 // with the move and its value (no nodes), an info string that names it a book move with
 // its book line, and bestmove (pondering on the book's reply when it has one).
 // line: the move, then the book line it starts (zero-terminated); material:
-// the root's (search/wdl.h), for the win/draw/loss figures; time: seconds
-// since the go.
-void print_book_answer(const board::Move* line, int value, int material, double time);
+// the root's (search/wdl.h), and network: whether the figures take the
+// network's model (else the 43 weights'), for the win/draw/loss figures;
+// time: seconds since the go.
+void print_book_answer(const board::Move* line, int value, int material, bool network, double time);
 
 } // namespace shell

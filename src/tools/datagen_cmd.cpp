@@ -34,6 +34,7 @@
 #include "search/tt.h"
 #include "search/worker.h"
 #include "tools/commands.h"
+#include "tune/records.h"
 
 namespace tools {
 
@@ -62,7 +63,6 @@ constexpr int LAST_ITERATION = 100;
 constexpr double NO_TIME_LIMIT = 1e9;
 constexpr int HASH_MB_PER_THREAD = 64;
 constexpr double PROGRESS_SECONDS = 2.0;
-constexpr size_t RECORD_BYTES = 32;
 
 static_assert(MAX_GAME_PLIES < search::MAX_GAME, "a game's line must fit the worker's copy");
 
@@ -186,30 +186,6 @@ int legal_moves(const board::Position& p, board::Move* out) {
         if (!board::in_check(c, p.ctm & 1)) out[kept++] = list[i];
     }
     return kept;
-}
-
-// The 32-byte record: occupancy, a nibble per occupied square (colour * 8 +
-// type, in square order), score, result, side to move, ply, flags.
-void pack_record(const board::Position& p, int score, int result, int ply, bool chess960,
-                 uint8_t* out) {
-    memset(out, 0, RECORD_BYTES);
-    const board::Bitboard occ = board::occupied(p);
-    for (int i = 0; i < 8; ++i) out[i] = uint8_t(occ >> (8 * i));
-    int n = 0;
-    for (board::Bitboard b = occ; b; ++n) {
-        const int s = board::pop_lowest(b);
-        const int colour = (p.pieces[board::WHITE][0] & board::bit(s)) ? 0 : 1;
-        const int code = colour * 8 + board::piece_on(p, colour, s);
-        out[8 + n / 2] |= uint8_t(n & 1 ? code << 4 : code);
-    }
-    const uint16_t s16 = uint16_t(int16_t(score));
-    out[24] = uint8_t(s16);
-    out[25] = uint8_t(s16 >> 8);
-    out[26] = uint8_t(result);
-    out[27] = uint8_t(p.ctm & 1);
-    out[28] = uint8_t(ply);
-    out[29] = uint8_t(ply >> 8);
-    out[30] = chess960 ? 1 : 0;
 }
 
 // One fixed-node search of the worker's game line ending at p; the worker's
@@ -347,8 +323,8 @@ GameResult play_game(const Args& a, long index, search::Worker& w, std::atomic<i
     for (const Pending& e : pending) {
         const int stm_result = (e.pos.ctm & 1) == 0 ? result.white_result : 2 - result.white_result;
         const size_t at = records.size();
-        records.resize(at + RECORD_BYTES);
-        pack_record(e.pos, e.score, stm_result, e.ply, chess960, records.data() + at);
+        records.resize(at + tune::RECORD_BYTES);
+        tune::encode_record(e.pos, e.score, stm_result, e.ply, chess960, records.data() + at);
     }
     return result;
 }
@@ -381,6 +357,22 @@ bool append_game(Output& out, const std::vector<uint8_t>& records) {
     return false;
 }
 
+// A file that ends in part of a record (a run killed while it wrote, where
+// the system tore the write, or a short write whose undo failed) would put
+// every record appended after it out of step: the part is cut off first.
+// Returns false when the file cannot be looked at or cut.
+bool cut_torn_record(int fd, const char* path) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    const off_t torn = st.st_size % off_t(tune::RECORD_BYTES);
+    if (torn == 0) return true;
+    fprintf(stderr,
+            "orlo-tools datagen: %s ends in %lld bytes of a record: cut back to its last "
+            "whole record\n",
+            path, (long long)torn);
+    return ftruncate(fd, st.st_size - torn) == 0;
+}
+
 void game_thread(const Args& a, std::atomic<long>& next_game, Output& out, Totals& totals) {
     std::unique_ptr<search::Worker> w = search::make_worker();
     // A stop flag of its own makes this worker's searches leave the shared
@@ -392,7 +384,7 @@ void game_thread(const Args& a, std::atomic<long>& next_game, Output& out, Total
     std::vector<Pending> pending;
     pending.reserve(size_t(MAX_GAME_PLIES) + 1);
     std::vector<uint8_t> records;
-    records.reserve((size_t(MAX_GAME_PLIES) + 1) * RECORD_BYTES);
+    records.reserve((size_t(MAX_GAME_PLIES) + 1) * tune::RECORD_BYTES);
     for (;;) {
         const long index = next_game.fetch_add(1, std::memory_order_relaxed);
         if (index >= a.games || interrupted.load(std::memory_order_relaxed)) return;
@@ -403,7 +395,8 @@ void game_thread(const Args& a, std::atomic<long>& next_game, Output& out, Total
             interrupted.store(1, std::memory_order_relaxed);
             return;
         }
-        totals.positions.fetch_add(long(records.size() / RECORD_BYTES), std::memory_order_relaxed);
+        totals.positions.fetch_add(long(records.size() / tune::RECORD_BYTES),
+                                   std::memory_order_relaxed);
         totals.ending[r.ending].fetch_add(1, std::memory_order_relaxed);
         (r.white_result == 2   ? totals.white_wins
          : r.white_result == 0 ? totals.black_wins
@@ -533,6 +526,12 @@ int cmd_datagen(int argc, char** argv) {
     if (out.fd < 0) {
         fprintf(stderr, "orlo-tools datagen: cannot write %s: %s\n", a.out, strerror(errno));
         return 2;
+    }
+    if (!cut_torn_record(out.fd, a.out)) {
+        fprintf(stderr, "orlo-tools datagen: cannot cut %s back to whole records: %s\n", a.out,
+                strerror(errno));
+        close(out.fd);
+        return 1;
     }
     const long hash_mb = a.hash_mb ? a.hash_mb : long(HASH_MB_PER_THREAD) * a.threads;
     search::tt_free(search::tt);

@@ -41,8 +41,8 @@ const Subcommand subcommands[] = {
     {"tune-filter", tools::cmd_tune_filter,
      "tune-filter DATA -out FILE [-threads N]   keep the quiet labelled positions"},
     {"wdl-fit", tools::cmd_wdl_fit,
-     "wdl-fit DATA -out FILE|-print [-holdout PERCENT] [-threads N]\n"
-     "      fit the win/draw/loss model to game results"},
+     "wdl-fit DATA -out FILE|-print|-check [-records] [-net FILE|builtin|off]\n"
+     "      [-holdout PERCENT] [-threads N]   fit the win/draw/loss model to game results"},
     {"datagen", tools::cmd_datagen,
      "datagen OUT -games N -nodes N [-threads T] [-seed S] [-random-plies P]\n"
      "      [-chess960 PERCENT] [-hash MB]   self-play training records"},

@@ -136,8 +136,13 @@ const char* read_position(const char* begin, const char* end, bool epd, Sample& 
         if (i) strcat(fen, " ");
         strcat(fen, fields[i]);
     }
-    board::Position& p = out.pos;
-    if (const char* fault = board::read_fen(p, fen)) return fault;
+    if (const char* fault = board::read_fen(out.pos, fen)) return fault;
+    return position_fault(out.pos);
+}
+
+} // namespace
+
+const char* position_fault(const board::Position& p) {
     for (int side = 0; side < 2; ++side)
         if (board::popcount(p.pieces[side][board::KING]) != 1)
             return "each side needs exactly one king";
@@ -147,8 +152,6 @@ const char* read_position(const char* begin, const char* end, bool epd, Sample& 
     if (board::in_check(p, (p.ctm & 1) ^ 1)) return "the side not to move is in check";
     return nullptr;
 }
-
-} // namespace
 
 const char* read_sample(const char* line, Sample& out) {
     const char* t = skip_blanks(line);

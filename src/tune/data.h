@@ -23,6 +23,11 @@ struct Sample {
 // the reason "" (nothing to report).
 const char* read_sample(const char* line, Sample& out);
 
+// Why a position set up from a FEN cannot come from a game: a side without
+// exactly one king, a pawn on the first or last rank, or the side not to move
+// in check.  Null when none of these.
+const char* position_fault(const board::Position& p);
+
 // What reading a data file gave.
 struct DataSummary {
     long lines;     // lines read

@@ -59,6 +59,10 @@ void scorer_init(Scorer& s, int threads) {
     search::tt_free(search::tt);
 }
 
+void scorer_use_network(Scorer& s, bool on) {
+    for (auto& w : s.workers) eval::use_network(w->caches, on);
+}
+
 void weights_changed(Scorer& s) {
     eval::build_eval_tables();
     ++s.generation;

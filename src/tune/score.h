@@ -35,6 +35,10 @@ struct Scorer {
 // with the transposition table off: the table is freed if the process has one.
 void scorer_init(Scorer& s, int threads);
 
+// Has every worker evaluate with the network (on) or the 43 weights (off, as
+// after scorer_init).
+void scorer_use_network(Scorer& s, bool on);
+
 // To be called after every change of eval::params: rebuilds the derived tables
 // and has every worker's evaluation and pawn caches emptied.
 void weights_changed(Scorer& s);

@@ -11,7 +11,7 @@ import sys
 import threading
 import time
 
-from chess_rules import START_FEN, Position
+from chess_rules import START_FEN, Position, square_of
 
 # The binaries under test, set from the command line by main().
 ORLO = None
@@ -194,6 +194,46 @@ class Engine(Process):
         assert self.p.returncode == 0, f"exit status {self.p.returncode}; stderr {err[-2000:]}"
 
 
+COORDINATE_MOVE = re.compile(r"[a-h][1-8][a-h][1-8][qrbn]?$")
+
+
+def replay(command):
+    """The position a `position startpos|fen ... moves ...` line reaches by the
+    rules here, or None when the line is not one these rules follow (a FEN they
+    cannot read, Chess960 castling letters, a word that is not a move of the
+    side to move, more moves than a game holds)."""
+    words = command.split()
+    if len(words) < 2 or words[0] != "position":
+        return None
+    if words[1] == "startpos":
+        fen, rest = START_FEN, words[2:]
+    elif words[1] == "fen":
+        end = 2
+        while end < len(words) and end < 8 and words[end] != "moves":
+            end += 1
+        fields = words[2:end]
+        if len(fields) < 2 or (len(fields) > 2 and not re.fullmatch(r"-|K?Q?k?q?", fields[2])):
+            return None
+        fen, rest = " ".join(fields), words[end:]
+    else:
+        return None
+    if rest and rest[0] != "moves":
+        return None
+    moves = [m.lower() for m in rest[1:]]
+    if len(moves) > 1023:
+        return None
+    try:
+        p = Position(fen)
+        for m in moves:
+            piece = p.board[square_of(m[:2])] if COORDINATE_MOVE.match(m) else "."
+            if not p.own(piece, p.white):
+                return None
+            p = p.play(m)
+    except (ValueError, IndexError):
+        return None
+    return p
+
+
 class CheckedEngine(Engine):
     """An engine whose every search answer is checked against the rules: this side
     follows the position the engine says it is in."""
@@ -209,12 +249,19 @@ class CheckedEngine(Engine):
         for line in self.expect(r"info string (fen = |position refused)"):
             m = re.match(r"info string fen = (.*)", line)
             if m:
-                self.position = self.position_from(m.group(1))
+                self.position = self.position_from(m.group(1), command)
 
-    def position_from(self, fen):
-        # The engine writes no castling rights; grant the ones its board allows, so
-        # that a castling answer is not mistaken for an illegal move.
+    def position_from(self, fen, command=""):
+        # The engine's account is the board and the side to move only: no
+        # castling rights and no en-passant square.  Both come from playing
+        # the command's moves here when that reaches the same board; an answer
+        # that takes en passant is refused without them.
         p = Position(fen)
+        played = replay(command)
+        if played is not None and played.board == p.board and played.white == p.white:
+            return played
+        # Otherwise grant the castling rights the board allows, so that a
+        # castling answer is not mistaken for an illegal move.
         rights = ""
         for right, king, ks, rook, rs in (("K", "K", 4, "R", 7), ("Q", "K", 4, "R", 0),
                                           ("k", "k", 60, "r", 63), ("q", "k", 60, "r", 56)):
@@ -231,12 +278,17 @@ class CheckedEngine(Engine):
         return lines
 
     def check_answer(self, line):
-        move = line.split()[1]
+        """The answer is a legal move, and its ponder move one of the position after it."""
+        words = line.split()
+        move = words[1]
         legal = self.position.legal_moves()
         if legal:
             assert move in legal, f"{line!r} is not a legal move of the position (legal: {legal})"
         else:
             assert move in ("0000", "ZZZZ", "(none)"), f"{line!r} in a position without moves"
+        if len(words) >= 4 and words[2] == "ponder":
+            after = self.position.play(move).legal_moves()
+            assert words[3] in after, f"{line!r}: the ponder move is not legal after {move}"
 
     def serving(self):
         """The engine answers isready and searches a fresh position."""

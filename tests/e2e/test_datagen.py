@@ -4,12 +4,15 @@ decodes to a legal position (checked with python-chess, looked for on
 PYTHONPATH and in ../shared/python-chess beside the repository; those checks
 skip without it) with its side to move not in check, a score within range and
 one result per game; a second run appends; one thread and one seed make the
-same file again; an interrupted run leaves whole records; bad input is refused
-with status 2 before any game, leaving the output as it was.
+same file again; a run interrupted by SIGINT, SIGTERM or SIGKILL at any
+moment leaves whole records, and a torn last record left by another is cut
+before records are appended; bad input is refused with status 2 before any
+game, leaving the output as it was.
 
 Usage: test_datagen.py ORLO_BINARY ORLO_TOOLS_BINARY
 """
 import os
+import random
 import re
 import signal
 import stat
@@ -173,6 +176,69 @@ def test_an_interrupted_run_keeps_whole_records_and_reports_progress():
         size = os.path.getsize(out)
         check(size % RECORD == 0 and size // RECORD == summary_counts(stdout)[1],
               "%d bytes for %r" % (size, stdout))
+
+
+def check_whole_records(data, what):
+    """Every record of data is one datagen writes, and data holds whole records."""
+    check(len(data) % RECORD == 0, f"{what}: {len(data)} bytes, a torn last record")
+    for i, r in enumerate(decode(data)):
+        kings = sorted(colour for _, colour, kind in r["pieces"] if kind == 6)
+        ok = (kings == [0, 1] and all(1 <= kind <= 6 and colour <= 1
+                                      for _, colour, kind in r["pieces"])
+              and r["result"] <= 2 and r["stm"] <= 1 and r["flags"] <= 1 and r["reserved"] == 0
+              and not any(r["unused"]))
+        check(ok, f"{what}: record {i} is no record datagen writes: {r}")
+
+
+def test_a_run_stopped_by_any_signal_at_any_moment_leaves_whole_records():
+    # Runs appending to one file, each stopped at a random moment (a fixed
+    # seed) by SIGINT, SIGTERM or SIGKILL: before its tables are made, in its
+    # first game or while it writes.  Whatever the moment, the file holds
+    # whole records that datagen writes; a run that saw its signal says so
+    # and counts what it wrote.
+    rng = random.Random(33)
+    rounds = 2 if os.environ.get("ORLO_SANITIZED") else 4
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, "data.bin")
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGKILL) * rounds:
+            before = os.path.getsize(out) if os.path.exists(out) else 0
+            p = subprocess.Popen([engine.TOOLS, "datagen", out, "-games", "1000000", "-nodes",
+                                  "300", "-threads", "2", "-hash", "8", "-seed",
+                                  str(rng.randrange(1000))], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            time.sleep(rng.uniform(0.0, 1.5))
+            p.send_signal(sig)
+            stdout, stderr = p.communicate(timeout=WAIT)
+            check_no_sanitizer_report(stderr)
+            data = open(out, "rb").read() if os.path.exists(out) else b""
+            what = f"{signal.Signals(sig).name} after {len(data) - before} bytes"
+            check_whole_records(data, what)
+            # Killed before its handler was set, or by SIGKILL, it ends by the signal.
+            check(p.returncode in (0, -sig), f"{what}: status {p.returncode}, {stderr[-500:]}")
+            if p.returncode == 0:
+                check(stdout.startswith(("interrupted", "done")), f"{what}: {stdout!r}")
+                check(len(data) - before == RECORD * summary_counts(stdout)[1],
+                      f"{what}: {stdout!r}")
+
+
+def test_a_torn_last_record_is_cut_before_records_are_appended():
+    # A file that ends in part of a record (a run killed while it wrote, on a
+    # system that tore the write) would put every record appended after it
+    # out of step: the part goes first, with a word on standard error.
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, "data.bin")
+        p = run([out, *SMALL, "-threads", "1", "-seed", "3"])
+        check(p.returncode == 0, p.stderr[-2000:])
+        good = open(out, "rb").read()
+        with open(out, "ab") as f:
+            f.write(good[:13])
+        p = run([out, *SMALL, "-threads", "1", "-seed", "4"])
+        check(p.returncode == 0, p.stderr[-2000:])
+        check(f"{out} ends in 13 bytes of a record" in p.stderr, p.stderr[-2000:])
+        data = open(out, "rb").read()
+        check(data[:len(good)] == good, "the whole records before the torn one are kept")
+        check_whole_records(data, "after the second run")
+        check(len(data) - len(good) == RECORD * summary_counts(p.stdout)[1], p.stdout)
 
 
 def test_bad_input_is_refused_before_any_game():

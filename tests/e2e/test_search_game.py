@@ -2,7 +2,9 @@
 """A game of a hundred moves a side played by the engine against itself through
 `position startpos moves ...` and clock-driven `go`; every bestmove, and every
 ponder move in the position after it, is checked against the independent rules
-of chess in chess_rules.py.
+of chess in chess_rules.py; and the checked conversation of the other tests
+knows the castling rights and en-passant square of the position it checks
+answers in, which the engine's own account of a position leaves out.
 
 Usage: test_search_game.py ORLO_BINARY [ORLO_TOOLS_BINARY]
 """
@@ -13,7 +15,7 @@ sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import engine  # noqa: E402
 from chess_rules import Position, perft  # noqa: E402
-from engine import WAIT, Engine  # noqa: E402
+from engine import WAIT, CheckedEngine, Engine  # noqa: E402
 
 PLIES = 200  # a hundred moves of each side
 
@@ -27,6 +29,26 @@ def test_game():
     check_generator()
     with Engine() as e:
         print("%d plies played" % play_game(e))
+
+
+def test_checked_answers_know_en_passant_and_castling_rights():
+    with CheckedEngine() as e:
+        # After d2d4 beside the pawn on e4, the capture en passant and the
+        # knight's recapture are the answer and ponder move a weakened search
+        # once gave, refused by a check that did not know the square.
+        e.set_position("position fen 4k3/8/8/4N3/4p3/8/3P4/4K3 w - - 0 1 moves d2d4")
+        e.check_answer("bestmove e4d3 ponder e5d3")
+        e.search("go depth 6")
+        # The rook went away and back: the board still allows castling, the rules do not.
+        e.set_position("position startpos moves g2g3 g7g6 g1f3 g8f6 f1g2 f8g7 h1g1 h8g8 g1h1 g8h8")
+        e.check_answer("bestmove e2e4 ponder e7e5")
+        for wrong in ("bestmove e1g1", "bestmove e2e4 ponder e5e4", "bestmove e4d3"):
+            try:
+                e.check_answer(wrong)
+            except AssertionError:
+                continue
+            raise AssertionError(f"{wrong!r} passed the check")
+        e.quit_cleanly()
 
 
 def play_game(e):
@@ -61,4 +83,4 @@ def play_game(e):
 
 
 if __name__ == "__main__":
-    sys.exit(engine.main(__doc__, [test_game]))
+    sys.exit(engine.main(__doc__, engine.tests_in(globals())))

@@ -3,10 +3,13 @@
 with a score carries `wdl W D L` right after it (per mille, summing to 1000)
 and is otherwise the same line, for completed iterations, new best moves,
 MultiPV lines, mates and the endgame tables' roots (the table answer's depth
-1 line included); the option applies at once, also to a running search.
+1 line included); the option applies at once, also to a running search; the
+figures are those of the model of the evaluation the search scored with (the
+network's or the 43 weights'), as the constants in src/search/wdl.cpp give them.
 
 Usage: test_show_wdl.py ORLO_BINARY [ORLO_TOOLS_BINARY]
 """
+import math
 import os
 import re
 import sys
@@ -17,7 +20,10 @@ sys.path.insert(0, HERE)
 import engine  # noqa: E402
 from engine import Engine  # noqa: E402
 
-TABLES = os.path.join(os.path.dirname(os.path.dirname(HERE)), "tests", "data", "syzygy")
+ROOT = os.path.dirname(os.path.dirname(HERE))
+TABLES = os.path.join(ROOT, "tests", "data", "syzygy")
+MODEL = re.compile(r"const WdlModel (wdl_\w+_model) = \{\.offset = \{(-?[\d.]+), (-?[\d.]+)\}, "
+                   r"\.scale = \{(-?[\d.]+), (-?[\d.]+)\}\};")
 # The info line of a search as it has always been, and the figures on it.
 PLAIN = re.compile(r"info depth \d+ seldepth \d+( multipv \d+)? time \d+ nodes \d+ "
                    r"score (cp|mate) -?\d+ nps \d+ hashfull \d+( tbhits \d+)? pv( \S+)+ ?$")
@@ -47,6 +53,29 @@ def info_lines(e, position, go, show):
     e.send(f"ucinewgame\nposition {position}\n{go}\n")
     lines = e.expect(r"bestmove ")
     return [l for l in lines if l.startswith("info ") and " score " in l]
+
+
+def models():
+    """The constants of the two tables, by name."""
+    with open(os.path.join(ROOT, "src", "search", "wdl.cpp")) as f:
+        return {m.group(1): tuple(float(x) for x in m.group(2, 3, 4, 5))
+                for m in MODEL.finditer(f.read())}
+
+
+def model_figures(model, score, material):
+    """The figures of a cp score at a material by the model's formula."""
+    a0, a78, b0, b78 = model
+    x = min(max(material, 0), 78) / 78
+    a = max(a0 + (a78 - a0) * x, 0.0)
+    b = max(b0 + (b78 - b0) * x, 1.0)
+    win = math.floor(1000 / (1 + math.exp((a - score) / b)) + 0.5)
+    loss = min(math.floor(1000 / (1 + math.exp((a + score) / b)) + 0.5), 1000 - win)
+    return win, 1000 - win - loss, loss
+
+
+def material(fen):
+    value = dict(p=1, n=3, b=3, r=5, q=9)
+    return sum(value.get(c.lower(), 0) for c in fen.split()[0])
 
 
 def same_search(line):
@@ -107,6 +136,34 @@ def test_applies_at_once_to_a_running_search():
             assert bool(WDL.search(line)) == shown, line
         e.send("stop\n")
         e.expect(r"bestmove ")
+        assert e.hang_up() == 0
+
+
+def test_each_evaluation_reads_its_own_model():
+    tables = models()
+    assert set(tables) == {"wdl_weights_model", "wdl_network_model"}, tables
+    # Limited strength plays with the network whatever Use NNUE says.
+    cases = [("true", "false", "wdl_network_model"), ("false", "false", "wdl_weights_model"),
+             ("false", "true", "wdl_network_model")]
+    with Engine() as e:
+        for use_nnue, limited, name in cases:
+            other = tables["wdl_weights_model" if name == "wdl_network_model"
+                           else "wdl_network_model"]
+            e.send(f"setoption name Use NNUE value {use_nnue}\n"
+                   f"setoption name UCI_LimitStrength value {limited}\n")
+            e.expect(r"info string UCI_LimitStrength")
+            lines = info_lines(e, f"fen {MIDDLE_GAME}", "go depth 6", True)
+            told_apart = 0
+            for line in lines:
+                m = WDL.search(line)
+                assert m and m.group(1) == "cp", line
+                score = int(m.group(2))
+                shown = tuple(int(x) for x in m.group(3, 4, 5))
+                assert shown == model_figures(tables[name], score, material(MIDDLE_GAME)), \
+                    f"{use_nnue} {limited} {name}: {line}"
+                told_apart += shown != model_figures(other, score, material(MIDDLE_GAME))
+            # The two models differ at these scores: the line shows which one read it.
+            assert lines and told_apart == len(lines), (name, lines)
         assert e.hang_up() == 0
 
 

@@ -4,8 +4,9 @@ datagen` run makes: it prints a line per epoch with the held-back loss, writes
 a network file whose header, size and checksum follow the format (checked here
 with a reader of the test's own), checks it against `orlo-tools eval -net` and
 reports them equal, fails when that check sees another score, continues a run
-from its checkpoint, and refuses data it cannot use, or an output it cannot
-write, with status 2 before any training. Skips when Debian's /usr/bin/python3
+from its checkpoint, skips a torn last record with a warning, and refuses
+data it cannot use (naming the record and what is wrong with it), or an
+output it cannot write, with status 2 before any training. Skips when Debian's /usr/bin/python3
 cannot import torch.
 
 Usage: test_train_nnue.py ORLO_BINARY ORLO_TOOLS_BINARY
@@ -128,6 +129,18 @@ def test_a_check_that_sees_another_score_fails():
         check("FAILED (8 differ)" in text, text)
 
 
+def record(pieces, result=1, stm=0, flags=0, reserved=0):
+    """A record of the given (square, code) pieces, White to move by default."""
+    occ, nibbles = 0, bytearray(16)
+    for i, (square, code) in enumerate(sorted(pieces)):
+        occ |= 1 << square
+        nibbles[i // 2] |= code << (4 * (i % 2))
+    return struct.pack("<Q16shBBHBB", occ, bytes(nibbles), 25, result, stm, 10, flags, reserved)
+
+
+KINGS = [(4, 6), (60, 14)]  # white king e1, black king e8
+
+
 def test_refuses_data_it_cannot_use():
     need_torch()
     with tempfile.TemporaryDirectory() as d:
@@ -135,9 +148,21 @@ def test_refuses_data_it_cannot_use():
             good = f.read()
         bad_result = bytearray(good[:320])
         bad_result[32 * 3 + 26] = 3  # a result that is neither loss, draw nor win
+        fine = record(KINGS)
         cases = [("empty.bin", b"", "no training records in"),
-                 ("torn.bin", good[:32 * 4 + 7], "135 bytes is not a whole number of 32-byte"),
-                 ("result.bin", bytes(bad_result), "record 3 is not a training record"),
+                 ("torn-only.bin", good[:31], "no training records in"),
+                 ("result.bin", bytes(bad_result), "record 3 is not a training record: a result"),
+                 ("kings.bin", fine + record(KINGS + [(5, 6)]), "record 1 is not a training "
+                  "record: not one king a side"),
+                 ("no-king.bin", record([(4, 6)]), "record 0 is not a training record: not one "
+                  "king a side"),
+                 ("pawn.bin", fine * 2 + record(KINGS + [(59, 1)]),
+                  "record 2 is not a training record: a pawn on the first or last rank"),
+                 ("code.bin", record(KINGS + [(20, 7)]), "record 0 is not a training record: a "
+                  "bad piece code"),
+                 ("reserved.bin", fine + record(KINGS, reserved=5), "record 1 is not a training "
+                  "record: a reserved byte that is not 0"),
+                 ("flags.bin", record(KINGS, flags=2), "record 0 is not a training record: flags"),
                  ("missing.bin", None, "No such file or directory")]
         for name, content, message in cases:
             path = os.path.join(d, name)
@@ -155,6 +180,27 @@ def test_refuses_data_it_cannot_use():
         check(status == 2 and "DATA" in err, (status, err))
         status, text, err = train([records(), "-out", os.path.join(d, "no", "x.nnue")], d)
         check(status == 2 and "cannot write" in err and "epoch" not in text, (status, err))
+
+
+def test_skips_a_torn_last_record_with_a_warning():
+    # A datagen stopped while it wrote its last game leaves part of a record
+    # at the end: the whole records before it train, with a word about the rest.
+    need_torch()
+    with tempfile.TemporaryDirectory() as d:
+        with open(records(), "rb") as f:
+            good = f.read()
+        count = len(good) // 32
+        torn = os.path.join(d, "torn.bin")
+        with open(torn, "wb") as f:
+            f.write(good + good[:19])
+        out = os.path.join(d, "net.nnue")
+        status, text, err = train([torn, "-out", out, "--epochs", "1", "--check-positions", "2",
+                                   "--check-with", engine.TOOLS, *SMALL], d)
+        check(status == 0, (status, text, err))
+        check(f"train-nnue: warning: {torn}: the last 19 of its {len(good) + 19} bytes are not "
+              "a whole 32-byte record (a torn last record): skipped" in err, err)
+        check(re.search(rf"^data: {count} records from 1 files", text, re.M), text)
+        check(os.path.getsize(out) == 80 + PAYLOAD, "no network written")
 
 
 if __name__ == "__main__":

@@ -89,7 +89,7 @@ eval::EvalCaches& caches() {
     return harness_worker().caches;
 }
 
-void search_answer(const board::Position& root, int iterations, char* out, int cap) {
+void search_answer(const board::Position& root, int iterations, char* out, int cap, bool network) {
     search::Worker& w = harness_worker();
     w.first_search = 1;
     search::SearchLimits limits;
@@ -97,6 +97,7 @@ void search_answer(const board::Position& root, int iterations, char* out, int c
     limits.budget = 31622400.0;
     limits.hard_limit = 4 * limits.budget;
     limits.nodes = NODE_CAP;
+    limits.network = network;
     search::reset_signals(false);
     search::SearchResult r;
     search::think(w, root, limits, nullptr, r);

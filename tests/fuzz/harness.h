@@ -27,7 +27,8 @@ void captured_bestmove(char* out, int cap);
 void show_capture();
 // Searches root to the given number of iterations (at most NODE_CAP nodes) from
 // a fresh history and table, as the engine would, and writes its bestmove text.
-void search_answer(const board::Position& root, int iterations, char* out, int cap);
+void search_answer(const board::Position& root, int iterations, char* out, int cap,
+                   bool network = false);
 // The evaluation caches of the harness's search state.
 eval::EvalCaches& caches();
 

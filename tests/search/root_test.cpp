@@ -125,29 +125,38 @@ void line_of(const Game& g, const char* text, board::Move* out) {
 
 } // namespace
 
-// A line shown ends with the move that brings a position back for the third
-// time, counting the game's own positions before the root; a line without one
-// is shown whole.
-TEST_F(RootTest, ShownLinesEndAtAThreefoldRepetition) {
+// A line shown ends with the move after which the game is over: one that
+// brings a position back for the third time, counting the game's own
+// positions before the root, or one that reaches the fifty-move limit; a line
+// without one is shown whole.
+TEST_F(RootTest, ShownLinesEndWhereTheGameWouldEnd) {
     struct Case {
+        const char* fen;   // "": the start position
         const char* moves; // the game before the root
         const char* pv;
         const char* shown;
     };
+    const char* const rook_ending = "7k/8/8/8/8/8/p7/R5K1 w - - 97 80";
     const Case cases[] = {
         // Two returns within the line: the second ends it.
-        {"", "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8 e2e4",
+        {"", "", "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8 e2e4",
          "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8 "},
         // The game has been here once already: the first return ends it.
-        {"g1f3 g8f6 f3g1 f6g8", "g1f3 g8f6 f3g1 f6g8 e2e4 e7e5", "g1f3 g8f6 f3g1 f6g8 "},
+        {"", "g1f3 g8f6 f3g1 f6g8", "g1f3 g8f6 f3g1 f6g8 e2e4 e7e5", "g1f3 g8f6 f3g1 f6g8 "},
         // A pawn move in between: nothing repeats.
-        {"g1f3 g8f6 f3g1 f6g8", "e2e4 g8f6 g1f3 f6g8 f3g1 e7e5", "e2e4 g8f6 g1f3 f6g8 f3g1 e7e5 "},
+        {"", "g1f3 g8f6 f3g1 f6g8", "e2e4 g8f6 g1f3 f6g8 f3g1 e7e5",
+         "e2e4 g8f6 g1f3 f6g8 f3g1 e7e5 "},
+        // The hundredth ply without a capture or pawn move ends it.
+        {rook_ending, "", "g1f1 h8g8 f1g1 g8h8 g1f1", "g1f1 h8g8 f1g1 "},
+        {rook_ending, "g1f1", "h8g8 f1g1 g8h8 g1f1", "h8g8 f1g1 "},
+        // A capture on the way starts the count again.
+        {rook_ending, "", "a1a2 h8g8 g1f1 g8h8 f1g1", "a1a2 h8g8 g1f1 g8h8 f1g1 "},
     };
     search::Worker& w = worker();
     const search::Reporter keep = {keep_line, nullptr};
     for (const Case& c : cases) {
         Game g;
-        ASSERT_TRUE(set_up(g, "", c.moves)) << c.moves;
+        ASSERT_TRUE(set_up(g, c.fen, c.moves)) << c.moves;
         search::set_root(w, g.root());
         board::Move pv[search::PV_LENGTH];
         line_of(g, c.pv, pv);
@@ -155,8 +164,60 @@ TEST_F(RootTest, ShownLinesEndAtAThreefoldRepetition) {
         w.start_time = 0;
         search::report_line(w, true, 1, 0, pv);
         w.reporter = nullptr;
-        EXPECT_EQ(shown_text, c.shown) << c.moves << " | " << c.pv;
+        EXPECT_EQ(shown_text, c.shown) << c.fen << " | " << c.moves << " | " << c.pv;
         // The answer still comes from the whole line.
         EXPECT_EQ(w.shown[0], pv[0]);
     }
 }
+
+namespace {
+
+using namespace search_test;
+
+// How often p's position has stood on the board along its prev chain, p
+// included (by key, back to the last capture or pawn move).
+int times_seen(const board::Position& p) {
+    int n = 1;
+    const board::Position* r = p.prev;
+    for (int back = 1; r && back <= p.halfmove; back++, r = r->prev)
+        if (back % 2 == 0 && r->key == p.key) n++;
+    return n;
+}
+
+// Every line the searches show stops at the move after which the game would
+// be over: no move follows a third occurrence or the fifty-move limit.
+TEST_F(RootTest, NeitherSearchShowsALineRunningPastTheGamesEnd) {
+    struct Case {
+        const char* fen;
+        const char* moves;
+    };
+    const Case cases[] = {
+        {"", "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8"},
+        {"7k/8/8/8/8/8/8/R5K1 w - - 93 80", ""},
+        {"8/8/4k3/8/2R5/8/4K3/3r4 w - - 90 80", "c4c5 d1d2 e2e3 d2d1 e3e2"},
+    };
+    for (search::SearchKind kind : {search::SearchKind::classic, search::SearchKind::modern}) {
+        for (const Case& c : cases) {
+            Game g;
+            ASSERT_TRUE(set_up(g, c.fen, c.moves));
+            search::SearchLimits limits = to_depth(9);
+            limits.search = kind;
+            limits.multipv = 3;
+            fresh_state();
+            for (const std::string& l : info_lines(think_output(g.root(), limits))) {
+                std::vector<std::string> words = split(info_field(l, "pv"), ' ');
+                board::Position walk[search::PV_LENGTH];
+                const board::Position* at = &g.root();
+                for (size_t i = 0; i < words.size(); i++) {
+                    ASSERT_TRUE(gen::text_to_move(*at, walk[i], words[i].c_str())) << l;
+                    walk[i].prev = at;
+                    at = &walk[i];
+                    const bool over = times_seen(walk[i]) >= 3 || walk[i].halfmove >= 100;
+                    EXPECT_FALSE(over && i + 1 < words.size()) << l;
+                }
+            }
+        }
+    }
+}
+
+} // namespace

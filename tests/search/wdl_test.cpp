@@ -1,6 +1,7 @@
 // The win/draw/loss figures of the info lines: they sum to 1000 and move the
 // right way with the score at every material, the model is the same seen
-// from either side, and mates and table outcomes are certainties.
+// from either side, mates and table outcomes are certainties, and the scores
+// of each evaluation are read with its own constants.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,7 +47,9 @@ template <class Figures> void expect_sound(Figures figures, const char* name) {
 TEST_F(WdlTest, FiguresSumTo1000AndFollowTheScore) {
     // What the lines show: the fitted model, and the certainties beyond the
     // table bound.
-    expect_sound([](int s, int m) { return search::wdl_of_report(s, m, false); }, "the lines");
+    for (bool network : {false, true})
+        expect_sound([&](int s, int m) { return search::wdl_of_report(s, m, false, network); },
+                     network ? "the network's lines" : "the 43 weights' lines");
     // Constants a fit could give: the bounds must keep the figures sound. An
     // offset of 0 leaves no draw at all, a negative one is held at 0, a
     // steepness below the bound is held there, and the curves may cross over
@@ -62,16 +65,18 @@ TEST_F(WdlTest, FiguresSumTo1000AndFollowTheScore) {
 }
 
 TEST_F(WdlTest, TheModelIsTheSameFromEitherSide) {
-    for (int material : {0, 20, 78})
-        for (int score : {0, 1, 37, 150, 420, 2000}) {
-            search::Wdl us = search::wdl_of_score(search::wdl_model, score, material);
-            search::Wdl them = search::wdl_of_score(search::wdl_model, -score, material);
-            EXPECT_EQ(us.win, them.loss) << material << " " << score;
-            EXPECT_EQ(us.draw, them.draw) << material << " " << score;
-        }
-    // An even score is no certainty.
-    search::Wdl even = search::wdl_of_score(search::wdl_model, 0, 40);
-    EXPECT_TRUE(even.win > 0 && even.win < 1000 && even.win == even.loss) << text(even);
+    for (const search::WdlModel* model : {&search::wdl_weights_model, &search::wdl_network_model}) {
+        for (int material : {0, 20, 78})
+            for (int score : {0, 1, 37, 150, 420, 2000}) {
+                search::Wdl us = search::wdl_of_score(*model, score, material);
+                search::Wdl them = search::wdl_of_score(*model, -score, material);
+                EXPECT_EQ(us.win, them.loss) << material << " " << score;
+                EXPECT_EQ(us.draw, them.draw) << material << " " << score;
+            }
+        // An even score is no certainty.
+        search::Wdl even = search::wdl_of_score(*model, 0, 40);
+        EXPECT_TRUE(even.win > 0 && even.win < 1000 && even.win == even.loss) << text(even);
+    }
 }
 
 TEST_F(WdlTest, MatesAndTableOutcomesAreCertain) {
@@ -94,15 +99,25 @@ TEST_F(WdlTest, MatesAndTableOutcomesAreCertain) {
         {-TABLE_WIN, true, "0 0 1000"},
         {MATE_SCORE - 5, true, "1000 0 0"}, // a mate proved in a table root
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(text(search::wdl_of_report(c.score, 20, c.table_outcome)), c.wdl)
-            << c.score << " " << c.table_outcome;
-    // A score of 0 outside the tables (a repetition, an even position) is the
-    // model's, not a certain draw.
-    EXPECT_EQ(text(search::wdl_of_report(0, 20, false)),
-              text(search::wdl_of_score(search::wdl_model, 0, 20)));
-    EXPECT_EQ(text(search::wdl_of_report(250, 60, false)),
-              text(search::wdl_of_score(search::wdl_model, 250, 60)));
+    for (bool network : {false, true})
+        for (const auto& c : cases)
+            EXPECT_EQ(text(search::wdl_of_report(c.score, 20, c.table_outcome, network)), c.wdl)
+                << c.score << " " << c.table_outcome << " " << network;
+}
+
+TEST_F(WdlTest, EachEvaluationsScoresTakeItsOwnModel) {
+    // The two evaluations' constants differ: the same score reads otherwise
+    // under each (an even score too, whose draw is the offset's alone).
+    const struct { int score, material; } cases[] = {{0, 20}, {250, 60}, {-90, 78}, {400, 10}};
+    for (const auto& c : cases) {
+        const std::string weights = text(search::wdl_of_report(c.score, c.material, false, false));
+        const std::string network = text(search::wdl_of_report(c.score, c.material, false, true));
+        EXPECT_EQ(weights,
+                  text(search::wdl_of_score(search::wdl_weights_model, c.score, c.material)));
+        EXPECT_EQ(network,
+                  text(search::wdl_of_score(search::wdl_network_model, c.score, c.material)));
+        EXPECT_NE(weights, network) << c.score << " " << c.material;
+    }
 }
 
 TEST_F(WdlTest, MaterialCountsBothSides) {

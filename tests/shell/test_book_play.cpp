@@ -149,15 +149,23 @@ TEST_F(BookPlay, BookPositionsAreAnsweredAtOnceWithTheReportsFirstMove) {
     }
 
     // With UCI_ShowWDL on, the answer's line carries the figures of the book's
-    // value at the root's material, right after the score.
-    const search::Wdl w = search::wdl_of_report(15, 78, false);
-    std::string shown = run("setoption name UCI_ShowWDL value true\nposition startpos\n"
-                            "go wtime 60000 btime 60000\nsetoption name UCI_ShowWDL value false\n");
-    std::string figures =
-        std::to_string(w.win) + " " + std::to_string(w.draw) + " " + std::to_string(w.loss);
-    EXPECT_TRUE(std::regex_search(shown, std::regex("\ninfo depth 1 score cp 15 wdl " + figures +
-                                                    " time \\d+ nodes 0 pv g1f3\n")))
-        << shown;
+    // value at the root's material, right after the score, by the model of
+    // the evaluation the engine is set to play with (no search scored it).
+    for (bool network : {true, false}) {
+        const search::Wdl w = search::wdl_of_report(15, 78, false, network);
+        std::string shown =
+            run(std::string("setoption name Use NNUE value ") + (network ? "true" : "false") +
+                "\nsetoption name UCI_ShowWDL value true\nposition startpos\n"
+                "go wtime 60000 btime 60000\nsetoption name UCI_ShowWDL value "
+                "false\n");
+        std::string figures =
+            std::to_string(w.win) + " " + std::to_string(w.draw) + " " + std::to_string(w.loss);
+        EXPECT_TRUE(std::regex_search(shown, std::regex("\ninfo depth 1 score cp 15 wdl " +
+                                                        figures + " time \\d+ nodes 0 pv g1f3\n")))
+            << network << "\n"
+            << shown;
+    }
+    run("setoption name Use NNUE value true\n");
 
     // The same move the report puts first.
     book::Book b{};
