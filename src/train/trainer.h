@@ -1,0 +1,123 @@
+// The training loop of scripts/train-nnue on many threads: mean squared error
+// between sigmoid(cp / K) and the target, Adam with PyTorch's defaults
+// (betas 0.9 and 0.999, eps 1e-8) and the learning rate given per step, every
+// weight clamped to +-WEIGHT_LIMIT after each step.
+//
+// The threads split the hidden neurons, not the batch: each owns a slice of
+// whole units of 8 neurons (of both perspectives' accumulators and of the
+// output weights) and keeps its slice of the weights, of their gradient and
+// of Adam's moments in memory of its own, a fraction of the whole that stays
+// in the core's caches.  A batch is taken in chunks of positions.  Each thread
+// runs the forward pass of its slice over the whole chunk and publishes its
+// units' shares of every output; after a barrier, each adds up the shares of
+// a part of the positions into their outputs, errors and derivatives, and
+// decodes its part of the next chunk's records; after another barrier, each
+// runs the backward pass of its slice over the whole chunk.  After the batch
+// each thread applies Adam to its own slice.  No gradient is ever added across
+// threads, and every sum over the neurons has one fixed order (kernels.h), so
+// the trained floats are the same for any number of threads and on every run.
+//
+// Adam updates every weight every step, the feature rows no position of the
+// batch touched included: PyTorch's EmbeddingBag hands Adam a dense gradient,
+// zero in those rows, and their moments still decay and move the weight.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "train/model.h"
+#include "train/records.h"
+
+namespace train {
+
+// The learning rate of step s of the whole run: a cosine from lr to lr * end
+// over total steps.
+struct Schedule {
+    double lr = 1e-3;
+    double end = 0.01;
+    long total_steps = 1;
+    double at(long step) const;
+};
+
+// The threads' meeting point: every thread waits until all have arrived.
+// A late thread is usually only a little late, so a waiting thread first
+// spins (some tens of microseconds), and only then sleeps until woken, which
+// costs far more on a busy machine.
+class Barrier {
+  public:
+    explicit Barrier(int n) : n_(n) {}
+    void arrive_and_wait();
+
+  private:
+    const int n_;
+    alignas(64) std::atomic<int> arrived_{0};
+    alignas(64) std::atomic<unsigned> generation_{0};
+    char pad_[64 - sizeof(std::atomic<unsigned>)];
+};
+
+class Trainer {
+  public:
+    // weights: PARAMS_PADDED floats, updated in place.  records and targets
+    // (one float per record) must outlive the trainer.  threads is cut to
+    // the units of the hidden layer (threads()).
+    Trainer(float* weights, const Record* records, const float* targets, int threads,
+            double eval_scale);
+    ~Trainer();
+    Trainer(const Trainer&) = delete;
+    Trainer& operator=(const Trainer&) = delete;
+
+    // One pass over the records order[0, n) in batches of batch, the first of
+    // them the run's step first_step.  Returns the sum of the squared errors
+    // of the positions, each measured before its batch's step.
+    double train(const uint32_t* order, size_t n, int batch, const Schedule& schedule,
+                 long first_step);
+    // The sum of the squared errors over the records idx[0, n).
+    double loss_sum(const uint32_t* idx, size_t n);
+    int threads() const { return threads_; }
+    // The most threads a trainer uses: one per unit of 8 hidden neurons.
+    static int max_threads();
+
+    // Adam's moments (PARAMS_PADDED floats each, in the weights' layout) and
+    // its step count, for a checkpoint; up to date between the calls above.
+    float* first_moment() { return m_.data(); }
+    float* second_moment() { return v_.data(); }
+    long adam_steps = 0;
+
+  private:
+    struct Slice;
+    struct Chunk;
+    enum class Job { TRAIN, LOSS, QUIT };
+
+    float* w_;
+    const Record* records_;
+    const float* targets_;
+    const int threads_;
+    const float k_;
+    Floats m_, v_;
+    std::vector<std::unique_ptr<Slice>> slices_;
+    std::unique_ptr<Chunk[]> chunks_;  // two, used in turn
+    std::vector<double> block_losses_; // the loss job's sums
+    double train_loss_ = 0;
+    Barrier sync_;
+    std::vector<std::thread> pool_;
+
+    // What the current job works on; written by the calling thread before the
+    // barrier that starts the job.
+    Job job_ = Job::TRAIN;
+    const uint32_t* idx_ = nullptr;
+    size_t n_ = 0;
+    int batch_ = 0;
+    Schedule schedule_;
+    long first_step_ = 0;
+
+    void run_job();
+    void worker(int t);
+    void train_job(int t);
+    void loss_job(int t);
+    void adam(Slice& s, long step);
+};
+
+} // namespace train
