@@ -132,14 +132,10 @@ bool write_file_atomically(const std::string& path, const std::string& data, std
 }
 
 float model_output(const float* w, const uint16_t* us, const uint16_t* them, int n) {
-    using namespace kernels;
-    alignas(64) float acc_us[HIDDEN], acc_them[HIDDEN], share[UNITS];
-    accumulate(w + FT_W, HIDDEN, HIDDEN, us, n, w + FT_B, acc_us);
-    accumulate(w + FT_W, HIDDEN, HIDDEN, them, n, w + FT_B, acc_them);
-    for (int u = 0; u < UNITS; ++u)
-        share[u] = unit_share(acc_us + u * UNIT, acc_them + u * UNIT, w + OUT_W + u * UNIT,
-                              w + OUT_W + HIDDEN + u * UNIT);
-    return output_from_shares(share, w[OUT_B]);
+    alignas(64) float acc_us[HIDDEN], acc_them[HIDDEN];
+    kernels::accumulate(w, us, n, acc_us);
+    kernels::accumulate(w, them, n, acc_them);
+    return kernels::output(w, acc_us, acc_them);
 }
 
 } // namespace train

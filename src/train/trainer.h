@@ -3,19 +3,15 @@
 // (betas 0.9 and 0.999, eps 1e-8) and the learning rate given per step, every
 // weight clamped to +-WEIGHT_LIMIT after each step.
 //
-// The threads split the hidden neurons, not the batch: each owns a slice of
-// whole units of 8 neurons (of both perspectives' accumulators and of the
-// output weights) and keeps its slice of the weights, of their gradient and
-// of Adam's moments in memory of its own, a fraction of the whole that stays
-// in the core's caches.  A batch is taken in chunks of positions.  Each thread
-// runs the forward pass of its slice over the whole chunk and publishes its
-// units' shares of every output; after a barrier, each adds up the shares of
-// a part of the positions into their outputs, errors and derivatives, and
-// decodes its part of the next chunk's records; after another barrier, each
-// runs the backward pass of its slice over the whole chunk.  After the batch
-// each thread applies Adam to its own slice.  No gradient is ever added across
-// threads, and every sum over the neurons has one fixed order (kernels.h), so
-// the trained floats are the same for any number of threads and on every run.
+// A batch is cut into one slice of consecutive positions per thread.  Each
+// thread runs its positions' forward and backward passes into a gradient of
+// the whole weight vector of its own (the feature layer's rows of the slice's
+// pieces are the only ones it writes); after a barrier, each thread takes one
+// part of the weight vector, adds that part of every thread's gradient in the
+// threads' order, zeroes it and applies Adam to it; a second barrier ends the
+// step.  Nothing depends on timing: the same data, flags and thread count
+// give the same floats on every run (another thread count adds the same
+// gradients in another grouping, so the floats differ in their last bits).
 //
 // Adam updates every weight every step, the feature rows no position of the
 // batch touched included: PyTorch's EmbeddingBag hands Adam a dense gradient,
@@ -62,7 +58,7 @@ class Trainer {
   public:
     // weights: PARAMS_PADDED floats, updated in place.  records and targets
     // (one float per record) must outlive the trainer.  threads is cut to
-    // the units of the hidden layer (threads()).
+    // max_threads().
     Trainer(float* weights, const Record* records, const float* targets, int threads,
             double eval_scale);
     ~Trainer();
@@ -77,7 +73,7 @@ class Trainer {
     // The sum of the squared errors over the records idx[0, n).
     double loss_sum(const uint32_t* idx, size_t n);
     int threads() const { return threads_; }
-    // The most threads a trainer uses: one per unit of 8 hidden neurons.
+    // The most threads a trainer uses.
     static int max_threads();
 
     // Adam's moments (PARAMS_PADDED floats each, in the weights' layout) and
@@ -87,8 +83,7 @@ class Trainer {
     long adam_steps = 0;
 
   private:
-    struct Slice;
-    struct Chunk;
+    struct Part;
     enum class Job { TRAIN, LOSS, QUIT };
 
     float* w_;
@@ -97,10 +92,8 @@ class Trainer {
     const int threads_;
     const float k_;
     Floats m_, v_;
-    std::vector<std::unique_ptr<Slice>> slices_;
-    std::unique_ptr<Chunk[]> chunks_;  // two, used in turn
+    std::vector<std::unique_ptr<Part>> parts_;
     std::vector<double> block_losses_; // the loss job's sums
-    double train_loss_ = 0;
     Barrier sync_;
     std::vector<std::thread> pool_;
 
@@ -117,7 +110,7 @@ class Trainer {
     void worker(int t);
     void train_job(int t);
     void loss_job(int t);
-    void adam(Slice& s, long step);
+    void adam(int t, long step);
 };
 
 } // namespace train

@@ -5,8 +5,7 @@ trainer it mirrors: from one seed (or one starting network) both reach the
 same losses epoch by epoch, and the fast trainer's network loads in the
 engine. Without Debian's PyTorch the comparison is skipped; the fast
 trainer's own tests (its output, its file, its checkpoint, the same network on
-any number of threads, a torn record, the data and flags it refuses) run
-anyway.
+every run, a torn record, the data and flags it refuses) run anyway.
 
 Usage: test_train_tool.py ORLO_BINARY ORLO_TOOLS_BINARY
 """
@@ -212,17 +211,20 @@ def test_trains_a_network_the_engine_reads():
         check(status == 2 and "cannot resume" in err and "batch 64" in err, (status, err))
 
 
-def test_the_same_network_on_any_number_of_threads():
+def test_the_same_network_on_every_run():
     with tempfile.TemporaryDirectory() as d:
-        blobs = []
-        for threads in ("1", "5"):
-            out = os.path.join(d, f"t{threads}.nnue")
+        blobs, losses = [], []
+        for run, threads in enumerate(("5", "5", "1")):
+            out = os.path.join(d, f"run{run}.nnue")
             status, text, err = fast([records(), "-out", out, *RUN, "-name", "same",
                                       "-threads", threads], d)
             check(status == 0, (status, text, err))
             with open(out, "rb") as f:
                 blobs.append(f.read())
-        check(blobs[0] == blobs[1], "one thread and five trained different networks")
+            losses.append([float(x) for e in EPOCH.findall(text) for x in e[1:]])
+        check(blobs[0] == blobs[1], "two runs on five threads trained different networks")
+        # One thread adds the same gradients in another grouping.
+        check(all(abs(a - b) <= 1e-4 * b for a, b in zip(losses[0], losses[2])), losses)
 
 
 def test_a_torn_last_record_is_skipped_with_a_warning():

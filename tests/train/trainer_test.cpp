@@ -182,35 +182,51 @@ TEST(Trainer, OneStepMovesEveryWeightAgainstItsDerivative) {
     }
 }
 
-TEST(Trainer, TheSameFloatsOnAnyNumberOfThreads) {
+// Two epochs of 12 steps on random records with t threads: the weights, the
+// training loss and the held-back loss.
+struct Trained {
+    std::vector<float> w;
+    double loss, held;
+};
+
+Trained run_with(int threads, const std::vector<Record>& recs, const std::vector<float>& targets,
+                 const std::vector<uint32_t>& order) {
+    Floats w(PARAMS_PADDED);
+    init_from_seed(w.data(), 2);
+    Trainer t(w.data(), recs.data(), targets.data(), threads, 400);
+    EXPECT_EQ(t.threads(), threads > Trainer::max_threads() ? Trainer::max_threads() : threads);
+    Schedule s;
+    s.total_steps = 2 * 12;
+    Trained r;
+    r.loss = t.train(order.data(), 2900, 256, s, 0);
+    r.loss += t.train(order.data(), 2900, 256, s, 12);
+    r.held = t.loss_sum(order.data() + 2900, 100);
+    EXPECT_EQ(t.adam_steps, 24);
+    r.w.assign(w.data(), w.data() + PARAMS);
+    return r;
+}
+
+TEST(Trainer, TheSameFloatsOnEveryRunAndCloseOnesOnAnyThreads) {
     const std::vector<Record> recs = parse(train_support::random_records(3000, 11));
     std::vector<float> targets(recs.size());
     for (size_t i = 0; i < recs.size(); ++i) targets[i] = float((i * 37) % 101) / 100.0f;
     std::vector<uint32_t> order(recs.size());
     NumpyGenerator(5).permutation(order.data(), order.size());
-    std::vector<float> first;
-    double first_loss = 0, first_held = 0;
-    for (int threads : {1, 2, 7, 32, 40}) {
-        Floats w(PARAMS_PADDED);
-        init_from_seed(w.data(), 2);
-        Trainer t(w.data(), recs.data(), targets.data(), threads, 400);
-        EXPECT_EQ(t.threads(), threads > 32 ? 32 : threads);
-        Schedule s;
-        s.total_steps = 2 * 12;
-        double loss = t.train(order.data(), 2900, 256, s, 0);
-        loss += t.train(order.data(), 2900, 256, s, 12);
-        const double held = t.loss_sum(order.data() + 2900, 100);
-        EXPECT_EQ(t.adam_steps, 24);
-        std::vector<float> now(w.data(), w.data() + PARAMS);
-        if (first.empty()) {
-            first = now;
-            first_loss = loss;
-            first_held = held;
-            continue;
-        }
-        EXPECT_EQ(loss, first_loss) << threads;
-        EXPECT_EQ(held, first_held) << threads;
-        EXPECT_TRUE(now == first) << threads << " threads train other floats";
+
+    const Trained one = run_with(1, recs, targets, order);
+    for (int threads : {3, 7, 100}) {
+        const Trained a = run_with(threads, recs, targets, order);
+        const Trained b = run_with(threads, recs, targets, order);
+        EXPECT_TRUE(a.w == b.w) << threads << " threads train other floats on another run";
+        EXPECT_EQ(a.loss, b.loss);
+        EXPECT_EQ(a.held, b.held);
+        // Another grouping of the same sums: the last bits differ, and Adam
+        // turns a few nearly zero gradients the other way.
+        EXPECT_NEAR(a.loss, one.loss, 1e-5 * one.loss) << threads;
+        EXPECT_NEAR(a.held, one.held, 1e-4 * one.held) << threads;
+        size_t apart = 0;
+        for (size_t i = 0; i < PARAMS; ++i) apart += std::fabs(a.w[i] - one.w[i]) > 1e-4f;
+        EXPECT_LT(apart, PARAMS / 1000) << threads;
     }
 }
 
