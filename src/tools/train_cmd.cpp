@@ -200,7 +200,7 @@ int cmd_train(int argc, char** argv) {
         return 2;
     }
     if (a.threads == 0) a.threads = cpu_count();
-    // More threads than units of the hidden layer would find nothing to do.
+    // The trainer takes at most this many.
     if (a.threads > train::Trainer::max_threads()) a.threads = train::Trainer::max_threads();
 
     // A folder that is missing or read-only is found before the training.
