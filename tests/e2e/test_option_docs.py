@@ -145,15 +145,11 @@ def test_every_orlo_tools_subcommand_is_documented():
     # The usage lists one subcommand a line, indented by two spaces.
     names = re.findall(r"^  (\S+)", p.stderr, re.M)
     check(len(names) > 10, p.stderr)
-    with open(README, encoding="utf-8") as f:
-        readme = f.read()
+    # The manual page holds the tools' reference; the README only points to it.
     with open(MAN_PAGE, encoding="utf-8") as f:
         page = f.read()
-    sections = set(re.findall(r"^### (\S+)$", readme, re.M))
     entries = {m.replace("\\-", "-")
                for m in re.findall(r'^\.TP\n\.B[IR]? "?([^\s"]+)', page, re.M)}
-    check(not [n for n in names if n not in sections],
-          ("subcommands without a README section", [n for n in names if n not in sections]))
     check(not [n for n in names if n not in entries],
           ("subcommands without a manual page entry", [n for n in names if n not in entries]))
 
