@@ -19,6 +19,7 @@ int cmd_tune(int argc, char** argv);
 int cmd_tune_filter(int argc, char** argv);
 int cmd_wdl_fit(int argc, char** argv);
 int cmd_datagen(int argc, char** argv);
+int cmd_train(int argc, char** argv);
 
 // Reads the network of a -net argument (a path, or "builtin") and sets
 // network, the evaluation to play with (false for "off": the 43 weights); says

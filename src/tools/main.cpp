@@ -1,5 +1,6 @@
 // orlo-tools: developer diagnostics, the evaluation probe, the benchmark and the
-// opening-book tools, the weight tuner and the training-data generator.
+// opening-book tools, the weight tuner, the training-data generator and the
+// network trainer.
 #include <cstdio>
 #include <cstring>
 
@@ -46,6 +47,10 @@ const Subcommand subcommands[] = {
     {"datagen", tools::cmd_datagen,
      "datagen OUT -games N -nodes N [-threads T] [-seed S] [-random-plies P]\n"
      "      [-chess960 PERCENT] [-hash MB]   self-play training records"},
+    {"train", tools::cmd_train,
+     "train DATA... -out FILE [-epochs N] [-lambda L] [-threads T] [-batch N] [-lr R]\n"
+     "      [-lr-end F] [-holdout PERCENT] [-seed S] [-name NAME] [-max-positions N]\n"
+     "      [-eval-scale K] [-init FILE] [-resume FILE.ckpt]   train the network"},
 };
 
 void usage() {

@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
 """The option tables of the README and of the manual page against the engine's
 own `uci` listing: the same options, with the same types, ranges and defaults
-(as far as each document states them).
+(as far as each document states them); and orlo-tools' subcommands, each with
+a section of the README and an entry of the manual page.
 
 Usage: test_option_docs.py ORLO_BINARY [ORLO_TOOLS_BINARY]
 """
 import os
 import re
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import engine  # noqa: E402
-from engine import check, transcript  # noqa: E402
+from engine import WAIT, Skip, check, transcript  # noqa: E402
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 README = os.path.join(SOURCE, "README.md")
@@ -134,6 +136,22 @@ def test_readme_table_lists_the_engines_options():
 
 def test_manual_page_lists_the_engines_options():
     compare("manual page", man_options(), listed_options())
+
+
+def test_every_orlo_tools_subcommand_is_documented():
+    if engine.TOOLS is None:
+        raise Skip("no orlo-tools given")
+    p = subprocess.run([engine.TOOLS], capture_output=True, text=True, timeout=WAIT)
+    # The usage lists one subcommand a line, indented by two spaces.
+    names = re.findall(r"^  (\S+)", p.stderr, re.M)
+    check(len(names) > 10, p.stderr)
+    # The manual page holds the tools' reference; the README only points to it.
+    with open(MAN_PAGE, encoding="utf-8") as f:
+        page = f.read()
+    entries = {m.replace("\\-", "-")
+               for m in re.findall(r'^\.TP\n\.B[IR]? "?([^\s"]+)', page, re.M)}
+    check(not [n for n in names if n not in entries],
+          ("subcommands without a manual page entry", [n for n in names if n not in entries]))
 
 
 if __name__ == "__main__":

@@ -2,10 +2,10 @@
 # through its harness, built with the tree's own compiler and without libFuzzer,
 # so that ordinary and sanitized test runs keep every input the fuzzers found.
 set(ORLO_FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
-set(ORLO_FUZZ_TARGETS uci fen personality book network)
+set(ORLO_FUZZ_TARGETS uci fen personality book network records)
 
 add_library(orlo_fuzz_harness STATIC ${ORLO_FUZZ_DIR}/harness.cpp ${ORLO_FUZZ_DIR}/replay_main.cpp)
-target_link_libraries(orlo_fuzz_harness PUBLIC orlo_shell orlo_diag)
+target_link_libraries(orlo_fuzz_harness PUBLIC orlo_shell orlo_diag orlo_train)
 target_compile_options(orlo_fuzz_harness PRIVATE $<$<CONFIG:Release>:-O2>)
 
 foreach(target ${ORLO_FUZZ_TARGETS})

@@ -13,7 +13,7 @@ BUILD=${BUILD:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 JOBS=${JOBS:-$(nproc)}
 CXX_FUZZ=${CXX_FUZZ:-clang++-14}
-TARGETS=${TARGETS:-uci fen personality book network}
+TARGETS=${TARGETS:-uci fen personality book network records}
 
 test -f "$BUILD/CMakeCache.txt" ||
     cmake -S tests/fuzz -B "$BUILD" -DCMAKE_CXX_COMPILER="$CXX_FUZZ" -DCMAKE_BUILD_TYPE=RelWithDebInfo ||

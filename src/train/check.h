@@ -1,0 +1,26 @@
+// The check of a written network file: the engine reads it back, and its
+// evaluation of some records' positions is compared with the float model.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "train/records.h"
+
+namespace train {
+
+// A FEN of a record's position: board and side to move; the record has no
+// castling rights, en passant square or clocks ("- - 0 1").
+std::string record_fen(const Record& r);
+
+// Reads path with the engine's reader, makes it the network in force and
+// evaluates the records idx[0, n) with the engine's evaluation (as
+// `orlo-tools eval -net path` does).  Prints on out how far that is from the
+// float model w (the quantisation error) and from the float model with the
+// file's weights (at most the two truncating divisions: under 1.5 cp, or the
+// file does not hold the model).  True when the file reads back and holds the
+// model.
+bool check_network_file(const std::string& path, const float* w, const Record* records,
+                        const uint32_t* idx, size_t n, FILE* out);
+
+} // namespace train
