@@ -378,7 +378,7 @@ bool append_game(Output& out, const std::vector<uint8_t>& records) {
 bool cut_torn_record(int fd, const char* path) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
-    const off_t torn = st.st_size % off_t(RECORD_BYTES);
+    const off_t torn = st.st_size % off_t(tune::RECORD_BYTES);
     if (torn == 0) return true;
     fprintf(stderr,
             "orlo-tools datagen: %s ends in %lld bytes of a record: cut back to its last "
