@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "search/tablebase.h"
 
@@ -29,11 +30,21 @@ int wdl_material(const board::Position& p) {
            5 * both(board::ROOK) + 9 * both(board::QUEEN);
 }
 
+double wdl_bend_weight(int material) {
+    const int m = std::clamp(material, 0, WDL_FULL_MATERIAL);
+    return 1.0 - double(std::abs(m - WDL_MIDDLE_MATERIAL)) / WDL_MIDDLE_MATERIAL;
+}
+
 WdlCurve wdl_curve(const WdlModel& model, int material) {
     const double x = double(std::clamp(material, 0, WDL_FULL_MATERIAL)) / WDL_FULL_MATERIAL;
-    const double offset = model.offset[0] + (model.offset[1] - model.offset[0]) * x;
-    const double scale = model.scale[0] + (model.scale[1] - model.scale[0]) * x;
+    const double bend = wdl_bend_weight(material);
+    // A bend of 0 adds exactly 0: a table without bends reads as it always has.
+    const double offset =
+        model.offset[0] + (model.offset[1] - model.offset[0]) * x + model.offset_bend * bend;
+    const double scale =
+        model.scale[0] + (model.scale[1] - model.scale[0]) * x + model.scale_bend * bend;
     WdlCurve c;
+    c.shift = model.shift;
     c.offset_bounded = offset < WDL_MIN_OFFSET;
     c.scale_bounded = scale < WDL_MIN_SCALE;
     c.offset = c.offset_bounded ? WDL_MIN_OFFSET : offset;
@@ -42,8 +53,9 @@ WdlCurve wdl_curve(const WdlModel& model, int material) {
 }
 
 WdlChances wdl_chances(const WdlCurve& curve, double score) {
-    return {1.0 / (1.0 + std::exp((curve.offset - score) / curve.scale)),
-            1.0 / (1.0 + std::exp((curve.offset + score) / curve.scale))};
+    const double t = score + curve.shift;
+    return {1.0 / (1.0 + std::exp((curve.offset - t) / curve.scale)),
+            1.0 / (1.0 + std::exp((curve.offset + t) / curve.scale))};
 }
 
 Wdl wdl_of_score(const WdlModel& model, int score, int material) {
