@@ -11,17 +11,21 @@
 namespace search {
 
 // Both fitted by `orlo-tools wdl-fit` on Orlo's own self-play games at 5,000
-// nodes a move (the README's section on the win/draw/loss model gives the
-// data, the commands and the calibration of each).
+// nodes a move (docs/results.md gives the data, the commands and the
+// calibration of each).
 //
 // The 43-weight evaluation's quiescence scores: 6,000 games of the engine
 // playing with the 43 weights (scripts/make-tune-data), the last 20 % held
-// back.
+// back.  Straight in the material and unshifted: the form of the time.
 const WdlModel wdl_weights_model = {.offset = {143.46, 47.51}, .scale = {60.71, 192.44}};
 // The built-in network's quiescence scores: 20,000 games of the default
-// engine (the modern search with the network) made by datagen, the last
-// 10 % held back.
-const WdlModel wdl_network_model = {.offset = {241.21, 51.61}, .scale = {110.16, 126.72}};
+// engine (the modern search with the network) made by datagen with seed 1,
+// the last 10 % held back.
+const WdlModel wdl_network_model = {.offset = {317.99, 81.10},
+                                    .scale = {121.13, 150.92},
+                                    .offset_bend = -128.13,
+                                    .scale_bend = -49.47,
+                                    .shift = -12.95};
 
 int wdl_material(const board::Position& p) {
     using board::popcount;
