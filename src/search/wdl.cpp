@@ -4,23 +4,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "search/scores.h"
 
 namespace search {
 
 // Both fitted by `orlo-tools wdl-fit` on Orlo's own self-play games at 5,000
-// nodes a move (the README's section on the win/draw/loss model gives the
-// data, the commands and the calibration of each).
+// nodes a move (docs/results.md gives the data, the commands and the
+// calibration of each).
 //
 // The 43-weight evaluation's quiescence scores: 6,000 games of the engine
 // playing with the 43 weights (scripts/make-tune-data), the last 20 % held
-// back.
+// back.  Straight in the material and unshifted: the form of the time.
 const WdlModel wdl_weights_model = {.offset = {143.46, 47.51}, .scale = {60.71, 192.44}};
 // The built-in network's quiescence scores: 20,000 games of the default
-// engine (the modern search with the network) made by datagen, the last
-// 10 % held back.
-const WdlModel wdl_network_model = {.offset = {241.21, 51.61}, .scale = {110.16, 126.72}};
+// engine (the modern search with the network) made by datagen with seed 1,
+// the last 10 % held back.
+const WdlModel wdl_network_model = {.offset = {317.99, 81.10},
+                                    .scale = {121.13, 150.92},
+                                    .offset_bend = -128.13,
+                                    .scale_bend = -49.47,
+                                    .shift = -12.95};
 
 int wdl_material(const board::Position& p) {
     using board::popcount;
@@ -29,11 +34,21 @@ int wdl_material(const board::Position& p) {
            5 * both(board::ROOK) + 9 * both(board::QUEEN);
 }
 
+double wdl_bend_weight(int material) {
+    const int m = std::clamp(material, 0, WDL_FULL_MATERIAL);
+    return 1.0 - double(std::abs(m - WDL_MIDDLE_MATERIAL)) / WDL_MIDDLE_MATERIAL;
+}
+
 WdlCurve wdl_curve(const WdlModel& model, int material) {
     const double x = double(std::clamp(material, 0, WDL_FULL_MATERIAL)) / WDL_FULL_MATERIAL;
-    const double offset = model.offset[0] + (model.offset[1] - model.offset[0]) * x;
-    const double scale = model.scale[0] + (model.scale[1] - model.scale[0]) * x;
+    const double bend = wdl_bend_weight(material);
+    // A bend of 0 adds exactly 0: a table without bends reads as it always has.
+    const double offset =
+        model.offset[0] + (model.offset[1] - model.offset[0]) * x + model.offset_bend * bend;
+    const double scale =
+        model.scale[0] + (model.scale[1] - model.scale[0]) * x + model.scale_bend * bend;
     WdlCurve c;
+    c.shift = model.shift;
     c.offset_bounded = offset < WDL_MIN_OFFSET;
     c.scale_bounded = scale < WDL_MIN_SCALE;
     c.offset = c.offset_bounded ? WDL_MIN_OFFSET : offset;
@@ -42,8 +57,9 @@ WdlCurve wdl_curve(const WdlModel& model, int material) {
 }
 
 WdlChances wdl_chances(const WdlCurve& curve, double score) {
-    return {1.0 / (1.0 + std::exp((curve.offset - score) / curve.scale)),
-            1.0 / (1.0 + std::exp((curve.offset + score) / curve.scale))};
+    const double t = score + curve.shift;
+    return {1.0 / (1.0 + std::exp((curve.offset - t) / curve.scale)),
+            1.0 / (1.0 + std::exp((curve.offset + t) / curve.scale))};
 }
 
 Wdl wdl_of_score(const WdlModel& model, int score, int material) {

@@ -1,21 +1,25 @@
 // Win, draw and loss chances of a score: the model that turns the search's
 // centipawns into the per-mille figures of an `info ... wdl W D L` line.
 //
-// Two logistic curves in the score s, one for the win and its mirror image
-// for the loss, share an offset a and a steepness b that depend on the
-// material m left on the board:
+// Two logistic curves in the shifted score t = s + c, one for the win and its
+// mirror image for the loss, share an offset a and a steepness b that depend
+// on the material m left on the board:
 //
-//     win  = 1 / (1 + e^((a - s) / b))
-//     loss = 1 / (1 + e^((a + s) / b))
+//     win  = 1 / (1 + e^((a - t) / b))
+//     loss = 1 / (1 + e^((a + t) / b))
 //     draw = 1 - win - loss
 //
 // With a >= 0 the two chances never sum above one, and with b > 0 the win
-// rises and the loss falls with the score.  a and b are linear in m between
-// their values with nothing but the kings (m = 0) and with the full starting
-// material (m = 78).  The two evaluations score alike positions differently,
-// so each has its own constants, fitted by `orlo-tools wdl-fit` to its own
-// quiescence scores: wdl_weights_model for the 43-weight evaluation and
-// wdl_network_model for the network.
+// rises and the loss falls with the score.  a and b are piecewise linear in m
+// through three points: nothing but the kings (m = 0), half the starting
+// material (m = 39) and all of it (m = 78).  The shift c, the same at every
+// material, is what having the move is worth beyond what the score says:
+// where the side to move's games go worse than its scores, c is negative.
+// The model is symmetric about s = -c (the win of s is the loss of -s - 2c);
+// with c = 0, the same seen from either side.  The two evaluations score
+// alike positions differently, so each has its own constants, fitted by
+// `orlo-tools wdl-fit` to its own quiescence scores: wdl_weights_model for the
+// 43-weight evaluation and wdl_network_model for the network.
 #pragma once
 
 #include "board/position.h"
@@ -27,11 +31,21 @@ namespace search {
 constexpr int WDL_FULL_MATERIAL = 78;
 int wdl_material(const board::Position& p);
 
-// The model's constants in centipawns: [0] with bare kings, [1] with the full
-// starting material; in between linear, beyond 78 as at 78.
+// The material of the middle point, where the curves may bend.
+constexpr int WDL_MIDDLE_MATERIAL = WDL_FULL_MATERIAL / 2;
+
+// The model's constants in centipawns.  offset and scale: [0] with bare
+// kings, [1] with the full material (beyond 78 as at 78).  The bends: how far
+// above the straight line between those two each lies at the middle point
+// (below when negative).
+// A table that leaves out the bends and the shift has none: its curves are
+// straight in m and the same seen from either side.
 struct WdlModel {
     double offset[2];
     double scale[2];
+    double offset_bend = 0;
+    double scale_bend = 0;
+    double shift = 0;
 };
 
 // The constants the engine reports with (fitted by orlo-tools wdl-fit): for
@@ -51,16 +65,23 @@ inline const WdlModel& wdl_model_for(bool network) {
 constexpr double WDL_MIN_OFFSET = 0.0;
 constexpr double WDL_MIN_SCALE = 1.0;
 
-// The offset and steepness at material m, bounded below as above.
+// How much of a bend applies at material m: 1 at the middle point, falling
+// straight to 0 at either end.
+double wdl_bend_weight(int material);
+
+// The curves at material m: the offset and steepness bounded below as above,
+// and the shift.
 struct WdlCurve {
     double offset;
     double scale;
+    double shift;
     bool offset_bounded; // the bound applies: the constants do not move it
     bool scale_bounded;
 };
 WdlCurve wdl_curve(const WdlModel& model, int material);
 
-// The chances themselves (each between 0 and 1, win + loss <= 1).
+// The chances of a score (the side to move's, before the shift): each between
+// 0 and 1, win + loss <= 1.
 struct WdlChances {
     double win;
     double loss;

@@ -30,7 +30,8 @@ const char* const usage_text =
     "                  [-net FILE|builtin|off] [-holdout PERCENT] [-threads N]\n";
 
 // Where the fit starts: an even curve of a few pawns' width whatever the
-// material, so that the result does not depend on the constants in force.
+// material, and no shift, so that the result does not depend on the constants
+// in force.
 constexpr search::WdlModel FIT_START = {.offset = {100.0, 100.0}, .scale = {100.0, 100.0}};
 // The calibration check: every group of at least this many held-back
 // positions within this many percentage points of its prediction.
@@ -95,14 +96,20 @@ const char* table_name(bool network) {
 }
 
 void format_table(const search::WdlModel& m, bool network, char* out, size_t cap) {
-    snprintf(out, cap, "const WdlModel %s = {.offset = {%.2f, %.2f}, .scale = {%.2f, %.2f}};",
-             table_name(network), m.offset[0], m.offset[1], m.scale[0], m.scale[1]);
+    snprintf(out, cap,
+             "const WdlModel %s = {.offset = {%.2f, %.2f}, .scale = {%.2f, %.2f}, "
+             ".offset_bend = %.2f, .scale_bend = %.2f, .shift = %.2f};",
+             table_name(network), m.offset[0], m.offset[1], m.scale[0], m.scale[1], m.offset_bend,
+             m.scale_bend, m.shift);
 }
 
+// The curves at the three points (the bends as the values they give at the
+// middle one) and the shift.
 void print_constants(const search::WdlModel& m) {
-    printf("offset %.2f cp with bare kings, %.2f cp with the full material; steepness %.2f cp, "
-           "%.2f cp\n",
-           m.offset[0], m.offset[1], m.scale[0], m.scale[1]);
+    const search::WdlCurve middle = search::wdl_curve(m, search::WDL_MIDDLE_MATERIAL);
+    printf("offset %.2f cp with bare kings, %.2f cp with half the material, %.2f cp with all of "
+           "it; steepness %.2f cp, %.2f cp, %.2f cp; shift %.2f cp\n",
+           m.offset[0], middle.offset, m.offset[1], m.scale[0], middle.scale, m.scale[1], m.shift);
 }
 
 // Prints the calibration table of one chance over the points and its check.
@@ -250,7 +257,7 @@ int cmd_wdl_fit(int argc, char** argv) {
     const search::WdlModel& m = fit.model;
     printf("fitted in %d steps%s\n", fit.steps, fit.converged ? "" : " (step limit reached)");
     print_constants(m);
-    char table[160];
+    char table[224];
     format_table(m, network, table, sizeof table);
     printf("the table (src/search/wdl.cpp):\n    %s\n", table);
     printf("log-loss, nats a position: training %.5f (the outcomes' frequencies alone: %.5f)",

@@ -14,7 +14,8 @@ namespace tune {
 
 namespace {
 
-constexpr int PARAMS = 4; // offset[0], offset[1], scale[0], scale[1]
+// offset[0], offset[1], scale[0], scale[1], offset_bend, scale_bend, shift
+constexpr int PARAMS = 7;
 // A probability is never taken below this in a logarithm: a draw the
 // bounded offset makes impossible still costs a finite loss.
 constexpr double MIN_PROBABILITY = 1e-15;
@@ -51,14 +52,19 @@ std::vector<Group> gather(const WdlPoint* points, size_t n) {
 
 void to_params(const search::WdlModel& m, double* t) {
     t[0] = m.offset[0], t[1] = m.offset[1], t[2] = m.scale[0], t[3] = m.scale[1];
+    t[4] = m.offset_bend, t[5] = m.scale_bend, t[6] = m.shift;
 }
 
 search::WdlModel from_params(const double* t) {
-    return {.offset = {t[0], t[1]}, .scale = {t[2], t[3]}};
+    return {.offset = {t[0], t[1]},
+            .scale = {t[2], t[3]},
+            .offset_bend = t[4],
+            .scale_bend = t[5],
+            .shift = t[6]};
 }
 
 // The probabilities of the three outcomes of a group and their gradients in
-// the four constants.
+// the seven constants.
 struct GroupChances {
     double p[3];
     double grad[3][PARAMS];
@@ -70,21 +76,24 @@ GroupChances chances_of(const search::WdlModel& m, const Group& g) {
     const double x =
         double(std::clamp(g.material, 0, search::WDL_FULL_MATERIAL)) / search::WDL_FULL_MATERIAL;
     // How the offset and the steepness move with each constant (not at all
-    // where the lower bound holds them).
-    double da[PARAMS] = {0, 0, 0, 0}, db[PARAMS] = {0, 0, 0, 0};
-    if (!c.offset_bounded) da[0] = 1 - x, da[1] = x;
-    if (!c.scale_bounded) db[2] = 1 - x, db[3] = x;
-    const double u = (g.score - c.offset) / c.scale, v = (-g.score - c.offset) / c.scale;
+    // where the lower bound holds them); the shift is a constant of its own.
+    double da[PARAMS] = {}, db[PARAMS] = {}, dc[PARAMS] = {};
+    const double bend = search::wdl_bend_weight(g.material);
+    if (!c.offset_bounded) da[0] = 1 - x, da[1] = x, da[4] = bend;
+    if (!c.scale_bounded) db[2] = 1 - x, db[3] = x, db[5] = bend;
+    dc[6] = 1;
+    const double t = g.score + c.shift;
+    const double u = (t - c.offset) / c.scale, v = (-t - c.offset) / c.scale;
     const double sw = w.win * (1 - w.win), sl = w.loss * (1 - w.loss);
-    const double dw_da = -sw / c.scale, dw_db = -sw * u / c.scale;
-    const double dl_da = -sl / c.scale, dl_db = -sl * v / c.scale;
+    const double dw_da = -sw / c.scale, dw_db = -sw * u / c.scale, dw_dc = sw / c.scale;
+    const double dl_da = -sl / c.scale, dl_db = -sl * v / c.scale, dl_dc = -sl / c.scale;
     GroupChances out;
     out.p[WDL_WIN] = w.win;
     out.p[WDL_LOSS] = w.loss;
     out.p[WDL_DRAW] = 1 - w.win - w.loss;
     for (int k = 0; k < PARAMS; ++k) {
-        out.grad[WDL_WIN][k] = dw_da * da[k] + dw_db * db[k];
-        out.grad[WDL_LOSS][k] = dl_da * da[k] + dl_db * db[k];
+        out.grad[WDL_WIN][k] = dw_da * da[k] + dw_db * db[k] + dw_dc * dc[k];
+        out.grad[WDL_LOSS][k] = dl_da * da[k] + dl_db * db[k] + dl_dc * dc[k];
         out.grad[WDL_DRAW][k] = -out.grad[WDL_WIN][k] - out.grad[WDL_LOSS][k];
     }
     return out;

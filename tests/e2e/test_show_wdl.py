@@ -22,8 +22,11 @@ from engine import Engine  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(HERE))
 TABLES = os.path.join(ROOT, "tests", "data", "syzygy")
-MODEL = re.compile(r"const WdlModel (wdl_\w+_model) = \{\.offset = \{(-?[\d.]+), (-?[\d.]+)\}, "
-                   r"\.scale = \{(-?[\d.]+), (-?[\d.]+)\}\};")
+MODEL = re.compile(r"const WdlModel (wdl_\w+_model) = \{\.offset = \{(-?[\d.]+), (-?[\d.]+)\},"
+                   r"\s*\.scale = \{(-?[\d.]+), (-?[\d.]+)\}"
+                   r"((?:,\s*\.\w+ = -?[\d.]+)*)\};")
+# The constants a table may leave out (0 then), by name.
+OPTIONAL = re.compile(r"\.(offset_bend|scale_bend|shift) = (-?[\d.]+)")
 # The info line of a search as it has always been, and the figures on it.
 PLAIN = re.compile(r"info depth \d+ seldepth \d+( multipv \d+)? time \d+ nodes \d+ "
                    r"score (cp|mate) -?\d+ nps \d+ hashfull \d+( tbhits \d+)? pv( \S+)+ ?$")
@@ -58,18 +61,28 @@ def info_lines(e, position, go, show):
 def models():
     """The constants of the two tables, by name."""
     with open(os.path.join(ROOT, "src", "search", "wdl.cpp")) as f:
-        return {m.group(1): tuple(float(x) for x in m.group(2, 3, 4, 5))
-                for m in MODEL.finditer(f.read())}
+        text = f.read()
+    tables = {}
+    for m in MODEL.finditer(text):
+        rest = dict(offset_bend=0.0, scale_bend=0.0, shift=0.0)
+        rest.update((k, float(v)) for k, v in OPTIONAL.findall(m.group(6)))
+        tables[m.group(1)] = tuple(float(x) for x in m.group(2, 3, 4, 5)) + \
+            (rest["offset_bend"], rest["scale_bend"], rest["shift"])
+    return tables
 
 
 def model_figures(model, score, material):
-    """The figures of a cp score at a material by the model's formula."""
-    a0, a78, b0, b78 = model
-    x = min(max(material, 0), 78) / 78
-    a = max(a0 + (a78 - a0) * x, 0.0)
-    b = max(b0 + (b78 - b0) * x, 1.0)
-    win = math.floor(1000 / (1 + math.exp((a - score) / b)) + 0.5)
-    loss = min(math.floor(1000 / (1 + math.exp((a + score) / b)) + 0.5), 1000 - win)
+    """The figures of a cp score at a material by the model's formula: the
+    curves straight between the ends but for the bends, which count in full at
+    half the material, and the score shifted."""
+    a0, a78, b0, b78, a_bend, b_bend, shift = model
+    m = min(max(material, 0), 78)
+    x, bend = m / 78, 1 - abs(m - 39) / 39
+    a = max(a0 + (a78 - a0) * x + a_bend * bend, 0.0)
+    b = max(b0 + (b78 - b0) * x + b_bend * bend, 1.0)
+    t = score + shift
+    win = math.floor(1000 / (1 + math.exp((a - t) / b)) + 0.5)
+    loss = min(math.floor(1000 / (1 + math.exp((a + t) / b)) + 0.5), 1000 - win)
     return win, 1000 - win - loss, loss
 
 

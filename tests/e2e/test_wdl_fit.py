@@ -19,8 +19,10 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.abspath(os.path.join(HERE, "..", "data", "tune-positions.txt"))
-TABLE = re.compile(r"^    (const WdlModel (wdl_\w+_model) = \{\.offset = \{-?\d+\.\d\d, "
-                   r"-?\d+\.\d\d\}, \.scale = \{-?\d+\.\d\d, -?\d+\.\d\d\}\};)$", re.M)
+NUMBER = r"-?\d+\.\d\d"
+TABLE = re.compile(r"^    (const WdlModel (wdl_\w+_model) = \{\.offset = \{%s, %s\}, "
+                   r"\.scale = \{%s, %s\}, \.offset_bend = %s, \.scale_bend = %s, "
+                   r"\.shift = %s\};)$" % ((NUMBER,) * 7), re.M)
 ROW = re.compile(r"^  (\d+)-(\d+) %\s+(\d+)", re.M)
 RECORD = 32
 SPLIT = re.compile(r"^(\d+) records read \((\d+) games\), (\d+) positions \((\d+) for the fit, "

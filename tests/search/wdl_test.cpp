@@ -1,7 +1,9 @@
 // The win/draw/loss figures of the info lines: they sum to 1000 and move the
-// right way with the score at every material, the model is the same seen
-// from either side, mates and table outcomes are certainties, and the scores
-// of each evaluation are read with its own constants.
+// right way with the score at every material, the curves bend at the middle
+// material, the model is symmetric about its shift (and the same seen from
+// either side without one), the 43 weights' figures are those they always
+// were, mates and table outcomes are certainties, and the scores of each
+// evaluation are read with its own constants.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,31 +54,104 @@ TEST_F(WdlTest, FiguresSumTo1000AndFollowTheScore) {
                      network ? "the network's lines" : "the 43 weights' lines");
     // Constants a fit could give: the bounds must keep the figures sound. An
     // offset of 0 leaves no draw at all, a negative one is held at 0, a
-    // steepness below the bound is held there, and the curves may cross over
-    // the material range.
+    // steepness below the bound is held there, the curves may cross over the
+    // material range, a bend may take them below the bounds at the middle,
+    // and a shift of either sign moves the even score off 0.
     const search::WdlModel odd[] = {
         {.offset = {0, 0}, .scale = {100, 100}},
         {.offset = {-50, 300}, .scale = {0.2, 400}},
         {.offset = {400, -80}, .scale = {-10, 30}},
         {.offset = {5000, 5000}, .scale = {3, 3}},
+        {.offset = {0, 0}, .scale = {100, 100}, .shift = -35.5},
+        {.offset = {300, 80},
+         .scale = {120, 150},
+         .offset_bend = -400,
+         .scale_bend = -200,
+         .shift = 60},
+        {.offset = {50, 50},
+         .scale = {2, 2},
+         .offset_bend = 300,
+         .scale_bend = 500,
+         .shift = -2000},
     };
     for (const auto& model : odd)
         expect_sound([&](int s, int m) { return search::wdl_of_score(model, s, m); }, "a model");
 }
 
-TEST_F(WdlTest, TheModelIsTheSameFromEitherSide) {
-    for (const search::WdlModel* model : {&search::wdl_weights_model, &search::wdl_network_model}) {
-        for (int material : {0, 20, 78})
-            for (int score : {0, 1, 37, 150, 420, 2000}) {
-                search::Wdl us = search::wdl_of_score(*model, score, material);
-                search::Wdl them = search::wdl_of_score(*model, -score, material);
-                EXPECT_EQ(us.win, them.loss) << material << " " << score;
-                EXPECT_EQ(us.draw, them.draw) << material << " " << score;
-            }
-        // An even score is no certainty.
-        search::Wdl even = search::wdl_of_score(*model, 0, 40);
-        EXPECT_TRUE(even.win > 0 && even.win < 1000 && even.win == even.loss) << text(even);
+TEST_F(WdlTest, TheCurvesBendAtTheMiddleMaterial) {
+    const search::WdlModel model = {.offset = {300, 80},
+                                    .scale = {120, 150},
+                                    .offset_bend = -130,
+                                    .scale_bend = -50,
+                                    .shift = -13};
+    // The bends count in full at 39, a third at 13 and 65, not at the ends
+    // nor beyond the full material; the shift is the same everywhere.
+    const struct {
+        int material;
+        double offset, scale;
+    } cases[] = {{0, 300, 120}, {13, 220, 325 / 3.0}, {39, 60, 85}, {65, 220 / 3.0, 385 / 3.0},
+                 {78, 80, 150}, {103, 80, 150}};
+    for (const auto& c : cases) {
+        const search::WdlCurve curve = search::wdl_curve(model, c.material);
+        EXPECT_NEAR(curve.offset, c.offset, 1e-9) << c.material;
+        EXPECT_NEAR(curve.scale, c.scale, 1e-9) << c.material;
+        EXPECT_EQ(curve.shift, -13) << c.material;
     }
+}
+
+TEST_F(WdlTest, TheModelIsSymmetricAboutItsShift) {
+    const search::WdlModel straight = {.offset = {220, 60}, .scale = {70, 180}};
+    search::WdlModel shifted = straight;
+    shifted.shift = -40;
+    const search::WdlModel* unshifted[] = {&search::wdl_weights_model, &straight};
+    for (int material : {0, 20, 39, 78}) {
+        for (int d : {0, 1, 37, 150, 420, 2000}) {
+            // Without a shift, the same seen from either side.
+            for (const search::WdlModel* model : unshifted) {
+                search::Wdl us = search::wdl_of_score(*model, d, material);
+                search::Wdl them = search::wdl_of_score(*model, -d, material);
+                EXPECT_EQ(us.win, them.loss) << material << " " << d;
+                EXPECT_EQ(us.draw, them.draw) << material << " " << d;
+            }
+            // A shift moves the figures along the score: those of s are the
+            // unshifted model's of s - 40, and they mirror about s = 40.
+            for (int s : {40 + d, 40 - d})
+                EXPECT_EQ(text(search::wdl_of_score(shifted, s, material)),
+                          text(search::wdl_of_score(straight, s - 40, material)))
+                    << material << " " << s;
+            search::Wdl above = search::wdl_of_score(shifted, 40 + d, material);
+            search::Wdl below = search::wdl_of_score(shifted, 40 - d, material);
+            EXPECT_EQ(above.win, below.loss) << material << " " << d;
+            EXPECT_EQ(above.draw, below.draw) << material << " " << d;
+            // The network's shift is no whole number of centipawns: its
+            // chances mirror about it all the same.
+            const search::WdlCurve curve = search::wdl_curve(search::wdl_network_model, material);
+            const double even = -curve.shift;
+            EXPECT_NEAR(search::wdl_chances(curve, even + d).win,
+                        search::wdl_chances(curve, even - d).loss, 1e-12)
+                << material << " " << d;
+        }
+    }
+    // An even score is no certainty.
+    for (const search::WdlModel* model : {&search::wdl_weights_model, &search::wdl_network_model}) {
+        search::Wdl even = search::wdl_of_score(*model, 0, 40);
+        EXPECT_TRUE(even.win > 0 && even.win < 1000 && even.loss > 0 && even.loss < 1000)
+            << text(even);
+    }
+}
+
+TEST_F(WdlTest, TheWeightsFiguresAreThoseTheyAlwaysWere) {
+    // The 43 weights' table has neither bend nor shift: its lines show the
+    // figures they showed before the model had either.
+    const struct {
+        int score, material;
+        const char* wdl;
+    } cases[] = {{0, 78, "439 122 439"},  {30, 78, "477 122 401"}, {-30, 78, "401 122 477"},
+                 {0, 0, "86 828 86"},     {150, 0, "527 465 8"},   {-400, 20, "4 45 951"},
+                 {90, 40, "492 316 192"}, {700, 60, "980 11 9"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(text(search::wdl_of_report(c.score, c.material, false, false)), c.wdl)
+            << c.score << " " << c.material;
 }
 
 TEST_F(WdlTest, MatesAndTableOutcomesAreCertain) {

@@ -1,5 +1,6 @@
 // The win/draw/loss fit: it recovers the constants of a known model from
-// outcomes drawn from it, the calibration table groups and measures as it
+// outcomes drawn from it (bends and shift too, and the shift from the
+// outcomes of two scores), the calibration table groups and measures as it
 // says, and a sample becomes a point of its side to move's view.
 #include <gtest/gtest.h>
 
@@ -44,23 +45,64 @@ std::vector<tune::WdlPoint> draw_points(const search::WdlModel& truth, size_t n,
 }
 
 TEST_F(WdlFitTest, RecoversTheConstantsOfAKnownModel) {
-    // Unlike either curve's start: a narrow endgame curve with a wide offset,
-    // a wide middle-game curve with a small one.
-    const search::WdlModel truth = {.offset = {220, 60}, .scale = {70, 180}};
-    std::vector<tune::WdlPoint> points = draw_points(truth, 200000, 24);
+    const search::WdlModel truths[] = {
+        // Unlike either curve's start: a narrow endgame curve with a wide
+        // offset, a wide middle-game curve with a small one; straight, unshifted.
+        {.offset = {220, 60}, .scale = {70, 180}},
+        // Bent below the line at the middle and shifted against the side to
+        // move, as the network's games are.
+        {.offset = {320, 80},
+         .scale = {120, 150},
+         .offset_bend = -130,
+         .scale_bend = -50,
+         .shift = -25},
+    };
     const search::WdlModel start = {.offset = {100, 100}, .scale = {100, 100}};
-    tune::WdlFitResult fit = tune::fit_wdl(points.data(), points.size(), start);
-    EXPECT_TRUE(fit.converged);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_NEAR(fit.model.offset[i], truth.offset[i], 0.05 * truth.offset[i] + 3) << i;
-        EXPECT_NEAR(fit.model.scale[i], truth.scale[i], 0.05 * truth.scale[i]) << i;
+    for (const search::WdlModel& truth : truths) {
+        std::vector<tune::WdlPoint> points = draw_points(truth, 200000, 24);
+        tune::WdlFitResult fit = tune::fit_wdl(points.data(), points.size(), start);
+        EXPECT_TRUE(fit.converged);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NEAR(fit.model.offset[i], truth.offset[i], 0.05 * truth.offset[i] + 3) << i;
+            EXPECT_NEAR(fit.model.scale[i], truth.scale[i], 0.05 * truth.scale[i]) << i;
+        }
+        EXPECT_NEAR(fit.model.offset_bend, truth.offset_bend, 10);
+        EXPECT_NEAR(fit.model.scale_bend, truth.scale_bend, 10);
+        EXPECT_NEAR(fit.model.shift, truth.shift, 2);
+        // The maximum of the likelihood: no worse than the truth on its own
+        // data, and the loss it reports is the loss of its constants.
+        EXPECT_LE(fit.loss, tune::wdl_log_loss(truth, points.data(), points.size()));
+        EXPECT_DOUBLE_EQ(fit.loss, tune::wdl_log_loss(fit.model, points.data(), points.size()));
+        EXPECT_LT(fit.loss, tune::wdl_frequency_loss(points.data(), points.size(), points.data(),
+                                                     points.size()));
     }
-    // The maximum of the likelihood: no worse than the truth on its own data,
-    // and the loss it reports is the loss of its constants.
-    EXPECT_LE(fit.loss, tune::wdl_log_loss(truth, points.data(), points.size()));
-    EXPECT_DOUBLE_EQ(fit.loss, tune::wdl_log_loss(fit.model, points.data(), points.size()));
-    EXPECT_LT(fit.loss,
-              tune::wdl_frequency_loss(points.data(), points.size(), points.data(), points.size()));
+}
+
+TEST_F(WdlFitTest, FindsTheShiftOfAFewPositions) {
+    // Two scores at one material, the side to move's results shifted 50 cp
+    // against it: at +50 it wins as often as it loses, at -50 it has the
+    // chances it would have at -100 without the shift.  A fit that had the
+    // shift's gradient wrong, or its sign, would miss.
+    const search::WdlModel truth = {.offset = {150, 150}, .scale = {100, 100}, .shift = -50};
+    std::vector<tune::WdlPoint> points;
+    for (int score : {50, -50}) {
+        const search::WdlChances c =
+            search::wdl_chances(search::wdl_curve(truth, 30), double(score));
+        // The expected counts of 1,000 positions, rounded.
+        const int win = int(std::lround(1000 * c.win)), loss = int(std::lround(1000 * c.loss));
+        for (int i = 0; i < 1000; ++i)
+            points.push_back({score, 30,
+                              i < win          ? tune::WDL_WIN
+                              : i < win + loss ? tune::WDL_LOSS
+                                               : tune::WDL_DRAW});
+    }
+    tune::WdlFitResult fit =
+        tune::fit_wdl(points.data(), points.size(), {.offset = {100, 100}, .scale = {100, 100}});
+    EXPECT_TRUE(fit.converged);
+    const search::WdlCurve curve = search::wdl_curve(fit.model, 30);
+    EXPECT_NEAR(curve.shift, -50, 1);
+    EXPECT_NEAR(curve.offset, 150, 3);
+    EXPECT_NEAR(curve.scale, 100, 3);
 }
 
 TEST_F(WdlFitTest, CalibrationGroupsByTenthsOfThePrediction) {
