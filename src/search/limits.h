@@ -36,11 +36,6 @@ struct SearchLimits {
     int weak_lines = 0;
     int weak_spread = 0;
     double weak_draw = 0;
-    // The modern search's refined static score (its correction by structure,
-    // pieces and the move before, and the table's bound in its place).
-    // Limited strength turns it off: its rating scale was measured on the
-    // modern search without it.
-    bool refined_eval = true;
     // A root in the endgame tables with only one move that keeps its outcome
     // may be answered with that move at once (a search under a clock).
     bool table_move_at_once = false;

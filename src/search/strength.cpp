@@ -8,9 +8,11 @@ namespace search {
 
 namespace {
 
-// The calibrated points of the mapping (README, "Limited strength"): between
-// two of them the node budget moves geometrically and the spread linearly;
-// the lines are the lower point's.
+// The calibrated points of the mapping (each one's match is in the record
+// of results, "Limited strength"): between two of them the node budget moves
+// geometrically and the spread linearly; the lines are the lower point's.
+// The floor, 1350, is the setting that scored about 1320 against the
+// reference's 1400.
 struct StrengthPoint {
     int elo;
     double nodes;
@@ -19,8 +21,9 @@ struct StrengthPoint {
 };
 
 constexpr StrengthPoint STRENGTH_POINTS[] = {
-    {1350, 1300, 4, 53},  {1400, 1650, 4, 50},   {1800, 15000, 3, 30},
-    {2200, 300000, 2, 9}, {2600, 2000000, 1, 0},
+    {1350, 1070, 4, 54},    {1400, 1330, 4, 52},   {1800, 10400, 3, 33},
+    {2000, 63000, 3, 20},   {2200, 186000, 2, 12}, {2400, 250000, 1, 0},
+    {2600, 2000000, 1, 0},
 };
 
 } // namespace

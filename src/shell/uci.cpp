@@ -360,7 +360,6 @@ void weaken(search::SearchLimits& limits) {
     limits.weak_lines = plan.lines;
     limits.weak_spread = plan.spread;
     limits.weak_draw = game_random_unit();
-    limits.refined_eval = false;
 }
 
 void cmd_go(char** words, int n) {

@@ -33,9 +33,10 @@ POSITIONS = [
     "6k1/5ppp/8/8/8/8/3r1PPP/1R4K1 w - - 0 1",
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
 ]
-# Settings far enough apart to differ in every run; the top of the range
+# Settings far enough apart to differ in every run (at 2400 the move is the
+# best line's, at 1800 it is drawn among three); the top of the range
 # searches up to two million nodes a move, too slow for the sanitized builds.
-WEAK, MIDDLE, STRONG = 1350, 1800, 2200
+WEAK, MIDDLE, STRONG = 1350, 1800, 2400
 LOSES_THE_ROOK = ("b2b3", "b2b4", "b2c2", "b2d2", "h1g1", "h1g2", "h1h2")
 SEEDS = (1, 2, 3)
 MATE = 3000  # a mate's score in the reference, in centipawns

@@ -76,9 +76,9 @@ inline bool decides(const TableView& v, int alpha, int beta) {
 }
 
 // A node's static score: refined by its correction (structure, pieces, the
-// move before) unless the search runs without it (limited strength).
+// move before).
 inline int static_score(Worker& w, const Position& p, int raw) {
-    return w.modern.refined_eval ? corrected_eval(w.modern.history, p, raw) : raw;
+    return corrected_eval(w.modern.history, p, raw);
 }
 
 void update_quiet(Worker& w, const StackEntry* ss, int side, int piece, Move m, int bonus) {
@@ -181,9 +181,9 @@ inline bool mate_distance_cut(int& alpha, int& beta, int ply) {
 }
 
 // The score the node's pruning works with: its static score, or the table's
-// bound where that lies beyond it on its own side (with the refined score).
-inline int pruning_eval(bool refined, bool in_check, int static_eval, const TableView& entry) {
-    if (refined && !in_check && entry.hit && entry.score > -DECIDED_SCORE &&
+// bound where that lies beyond it on its own side.
+inline int pruning_eval(bool in_check, int static_eval, const TableView& entry) {
+    if (!in_check && entry.hit && entry.score > -DECIDED_SCORE &&
         entry.score < DECIDED_SCORE &&
         (entry.score > static_eval ? is_lower(entry.bound) : is_upper(entry.bound)))
         return entry.score;
@@ -380,8 +380,7 @@ inline void learn_correction(Worker& w, const Node& n, int raw_eval, int best, M
 
 } // namespace
 
-void begin(Worker& w, bool fresh, const SearchLimits& limits) {
-    w.modern.refined_eval = limits.refined_eval;
+void begin(Worker& w, bool fresh, const SearchLimits&) {
     if (fresh) clear_histories(w.modern.history);
     memset(static_cast<void*>(&w.modern.stack), 0, sizeof w.modern.stack);
     for (int i = 0; i < STACK_BACK; i++) w.modern.stack.entry[i].static_eval = NO_EVAL;
@@ -417,7 +416,6 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
 
     // The static score.
     const int raw_eval = in_check ? NO_EVAL : eval::evaluate(p, w.caches);
-    const bool refined = w.modern.refined_eval;
     ss->static_eval = in_check ? NO_EVAL : static_score(w, p, raw_eval);
     const Node n = {.p = p,
                     .ss = ss,
@@ -427,7 +425,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
                     .cut_node = cut_node,
                     .in_check = in_check,
                     .improving = improving(ss),
-                    .eval = pruning_eval(refined, in_check, ss->static_eval, entry),
+                    .eval = pruning_eval(in_check, ss->static_eval, entry),
                     .us = board::side_to_move(p)};
 
     // Pruning before the moves, nowhere near a decided score.
@@ -527,7 +525,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     if (!excluded && !clock_sensitive(p))
         tt_store(tt, p.key, depth * TT_DEPTH_UNIT, score_to_tt(best, ply), bound,
                  bound == BOUND_UPPER ? 0 : best_move);
-    if (refined && !excluded) learn_correction(w, n, raw_eval, best, best_move, bound, depth);
+    if (!excluded) learn_correction(w, n, raw_eval, best, best_move, bound, depth);
     return best;
 }
 

@@ -11,7 +11,6 @@ struct State {
     Histories history;
     SearchStack stack;
     int root_depth;    // plies of the iteration running
-    bool refined_eval; // SearchLimits::refined_eval of the search running
 };
 
 } // namespace search::modern
