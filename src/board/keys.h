@@ -46,4 +46,31 @@ inline uint64_t ep_key(int s) {
     return piece_keys[1][0][s];
 }
 
+// The record's castling term marks a wing only once its king and its rook
+// have both left their squares, so it is not the castling rights: a record
+// whose king has moved and whose a1 rook has not, and one where both have,
+// hold the same rights under different terms, and a rook that went away and
+// came back while its king stood loses its right under an unchanged term.
+// The stored book is keyed by that term, as are the table and the classic
+// search's repetitions, so the key stays; rules_key replaces the term by one
+// of the rights themselves where two positions must be the same by the rules.
+//
+// The squares of the wings whose right is gone (its king or its rook has left
+// its square, or been taken there), both squares of each: castle_term of these
+// marks exactly the lost rights.
+inline Bitboard lost_rights_squares(Bitboard moved) {
+    constexpr Bitboard wings[4] = {0x11ull, 0x90ull, 0x11ull << 56, 0x90ull << 56};
+    Bitboard lost = 0;
+    for (Bitboard wing : wings)
+        if (moved & wing) lost |= wing;
+    return lost;
+}
+// The key of p's position as the rules of repetition see it: its pieces, its
+// side to move, its en-passant square and the castling rights it still holds.
+// Under Chess960 the record's term already is one of the rights.
+inline uint64_t rules_key(const Position& p) {
+    if (p.chess960) return p.key;
+    return p.key ^ castle_term(p.moved) ^ castle_term(lost_rights_squares(p.moved));
+}
+
 } // namespace board

@@ -2,19 +2,23 @@
 #include "search/draws.h"
 
 #include "board/attacks.h"
+#include "board/keys.h"
 #include "board/move.h"
 #include "gen/movelist.h"
 
 namespace search {
 
-int occurrences(const board::Position& c, int enough) {
+int occurrences(const board::Position& c, int enough, SameBy by) {
     // Step s is the record s + 1 plies back; only odd steps have c's side to
     // move.
+    const bool rules = by == SameBy::rules;
+    const uint64_t key = rules ? board::rules_key(c) : c.key;
     int count = 1;
     const board::Position* r = c.prev;
     for (int step = 0; step < c.halfmove; step++, r = r->prev) {
         if (!r || (r->last == 0 && r->prev)) break;
-        if ((step & 1) && r->key == c.key && ++count >= enough) break;
+        if (!(step & 1)) continue;
+        if ((rules ? board::rules_key(*r) : r->key) == key && ++count >= enough) break;
     }
     return count;
 }

@@ -6,16 +6,27 @@
 
 namespace search {
 
+// What makes an earlier record the same position as c.
+enum class SameBy {
+    // The rules: the same pieces, side to move, en-passant square and
+    // castling rights (board::rules_key).
+    rules,
+    // The records' own keys, whose castling term follows the squares touched
+    // rather than the rights.  Only the classic search counts this way: it is
+    // kept node for node as its bench signature records it.
+    record_key,
+};
+
 // How often c's position has stood on the board, c included, counted up to
-// enough: c's key at the records behind it with its side to move.  The walk
-// ends at the last capture or pawn move (no earlier position can be the
+// enough: c's position at the records behind it with its side to move.  The
+// walk ends at the last capture or pawn move (no earlier position can be the
 // same), at a null move (what lies behind it is not the game line) and after
 // the set-up record (compared: the game may return to it).
-int occurrences(const board::Position& c, int enough);
+int occurrences(const board::Position& c, int enough, SameBy by = SameBy::rules);
 
 // The position stood on the board before: the searches score it as a draw.
-inline bool is_repetition(const board::Position& c) {
-    return occurrences(c, 2) >= 2;
+inline bool is_repetition(const board::Position& c, SameBy by = SameBy::rules) {
+    return occurrences(c, 2, by) >= 2;
 }
 // The third occurrence, where the game itself ends.
 inline bool is_threefold(const board::Position& c) {
@@ -31,8 +42,8 @@ inline bool is_fifty_draw(const board::Position& c) {
     return c.halfmove >= FIFTY_MOVE_PLIES && (!c.incheck || has_legal_move(c));
 }
 // A child the game's rules score as a draw before any search.
-inline bool is_draw(const board::Position& c) {
-    return is_repetition(c) || is_fifty_draw(c);
+inline bool is_draw(const board::Position& c, SameBy by = SameBy::rules) {
+    return is_repetition(c, by) || is_fifty_draw(c);
 }
 
 } // namespace search

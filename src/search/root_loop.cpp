@@ -65,7 +65,7 @@ int iterate(Worker& w, board::Position& root, int iteration, int alpha, int beta
         legal++;
 
         int score;
-        if (is_draw(child)) {
+        if (is_draw(child, s.repetition)) {
             score = 0;
             line[0] = 0;
             // Its line is the move itself: the lines drawn from or shown after

@@ -4,6 +4,7 @@
 // is the search's own business.
 #pragma once
 #include "board/position.h"
+#include "search/draws.h"
 #include "search/worker.h"
 
 namespace search {
@@ -19,6 +20,8 @@ struct RootMoveSearch {
     // line receives the child's line.
     int (*search)(Worker& w, board::Position& root, board::Position& child, board::Move m,
                   int iteration, int alpha, int beta, bool zero_window, board::Move* line);
+    // How the search tells a root move that repeats the game.
+    SameBy repetition;
 };
 
 // One iteration over w's root list, window (alpha, beta); the moves before

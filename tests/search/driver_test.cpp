@@ -260,4 +260,37 @@ TEST_F(DriverTest, RepetitionWalkCountsTheSetUpPositionAndStopsAtTheClock) {
     EXPECT_EQ(search::is_repetition(g.root()), 0);
 }
 
+// A repetition is the same position by the rules, castling rights included,
+// whatever the records' keys make of how the kings and rooks got there.
+TEST_F(DriverTest, RepetitionIsTheSamePositionByTheRulesCastlingRightsIncluded) {
+    const char* const corners = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+    struct Case {
+        const char* fen;
+        const char* moves;
+        int rules;      // occurrences of the last position by the rules
+        int record_key; // ... by the records' keys, as the classic search counts
+    };
+    const Case cases[] = {
+        // The a-rooks went and came back with their kings at home: the
+        // queen-side rights are gone, so this is a new position.
+        {corners, "a1b1 a8b8 b1a1 b8a8", 1, 2},
+        // The kings' walk took every right; the a-rooks' later trip comes back
+        // to the position after it, a repetition (the records' terms changed
+        // when the rooks first left their corners).
+        {corners, "e1f1 e8f8 f1e1 f8e8 a1b1 a8b8 b1a1 b8a8", 2, 1},
+        // The kings' walk took every right, so the set-up position does not
+        // come back, though no wing's term marks it while the rooks stand.
+        {corners, "e1d1 e8d8 d1e1 d8e8 e1d1 e8d8 d1e1 d8e8", 2, 3},
+        // Nothing touched a king or a corner: a plain threefold.
+        {"", "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8", 3, 3},
+    };
+    for (const Case& c : cases) {
+        Game g;
+        ASSERT_TRUE(set_up(g, c.fen, c.moves)) << c.moves;
+        EXPECT_EQ(search::occurrences(g.root(), 3), c.rules) << c.moves;
+        EXPECT_EQ(search::occurrences(g.root(), 3, search::SameBy::record_key), c.record_key)
+            << c.moves;
+    }
+}
+
 } // namespace

@@ -151,6 +151,18 @@ TEST_F(RootTest, ShownLinesEndWhereTheGameWouldEnd) {
         {rook_ending, "g1f1", "h8g8 f1g1 g8h8 g1f1", "h8g8 f1g1 "},
         // A capture on the way starts the count again.
         {rook_ending, "", "a1a2 h8g8 g1f1 g8h8 f1g1", "a1a2 h8g8 g1f1 g8h8 f1g1 "},
+        // Games from fast-clock matches whose shown line ran on: the third
+        // occurrence comes two plies into the line, the others twelve and
+        // eight plies before the root.
+        {"r2qkbnr/pp1npppp/2pp4/5b2/P2P4/4PN2/1PP2PPP/RNBQKB1R w KQkq - 0 1",
+         "f1d3 f5d3 d1d3 g8f6 e1g1 e7e5 e3e4 f8e7 a4a5 e8g8 b1c3 h7h6 h2h3 a7a6 c1e3 e5d4 "
+         "d3d4 f8e8 f1d1 e7f8 d4d3 d8c7 b2b3 d7c5 e3c5 d6c5 d3c4 f8d6 d1d3 e8e6 d3e3 a8e8 "
+         "e3e2 f6d7 e2e3 d7f6 e3e2 c7d8",
+         "a1d1 d8c7 d1a1 e8e7 g1f1", "a1d1 d8c7 d1a1 "},
+        {"rnb1kb1r/pp2pppp/1qp2n2/3p4/3P1B2/5N2/PPPNPPPP/R2QKB1R w KQkq - 0 1",
+         "e2e3 b6b2 f1d3 e7e6 e1g1 f8e7 c2c4 e8g8 g1h1 b8d7 a2a4 b7b6 c4d5 c6d5 d1e2 c8b7 "
+         "f1b1 b2c3 b1c1 c3b2 c1b1 b2c3 b1c1 c3b2 a1b1 b2a3",
+         "b1a1 a3b2 c1b1 b2a3", "b1a1 a3b2 "},
     };
     search::Worker& w = worker();
     const search::Reporter keep = {keep_line, nullptr};

@@ -67,7 +67,7 @@ int pvs_search(Worker& w, board::Position& p, int alpha, int beta, int depth, in
 
         int s;
         const bool tactical = is_tactical(p, m);
-        const bool repeated = is_draw(c);
+        const bool repeated = is_draw(c, SameBy::record_key);
         if (repeated) {
             s = 0;
             line[0] = 0;

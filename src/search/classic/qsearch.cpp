@@ -80,7 +80,7 @@ int qsearch(Worker& w, board::Position& p, int alpha, int beta, int qdepth, int 
         // Checks and evasions can repeat a position (a capture never does: it
         // resets the clock the walk stops at); a repetition is a draw here too.
         int s;
-        if (is_draw(c)) {
+        if (is_draw(c, SameBy::record_key)) {
             s = 0;
             line[0] = 0;
         } else {

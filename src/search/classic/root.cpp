@@ -24,7 +24,7 @@ int search_root_move(Worker& w, board::Position& root, board::Position& child, b
 
 } // namespace
 
-const RootMoveSearch ROOT_MOVES = {nullptr, search_root_move};
+const RootMoveSearch ROOT_MOVES = {nullptr, search_root_move, SameBy::record_key};
 
 void begin(Worker& w, bool, const SearchLimits&) {
     clear_killers(w.classic.killers);

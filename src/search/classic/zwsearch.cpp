@@ -122,7 +122,7 @@ int zw_search(Worker& w, board::Position& p, int beta, int depth, int ply, board
 
         int s;
         const bool tactical = is_tactical(p, m);
-        const bool repeated = is_draw(c);
+        const bool repeated = is_draw(c, SameBy::record_key);
         if (repeated) {
             s = 0;
             line[0] = 0;

@@ -40,7 +40,7 @@ int search_root_move(Worker& w, Position& root, Position& child, Move m, int dep
 
 } // namespace
 
-const RootMoveSearch ROOT_MOVES = {prepare_root, search_root_move};
+const RootMoveSearch ROOT_MOVES = {prepare_root, search_root_move, SameBy::rules};
 
 int iteration(Worker& w, Position& root, int depth, int previous, Move* pv) {
     w.best_changes = 0;
