@@ -19,13 +19,13 @@ namespace search {
 // back.  Straight in the material and unshifted: the form of the time.
 const WdlModel wdl_weights_model = {.offset = {143.46, 47.51}, .scale = {60.71, 192.44}};
 // The built-in network's quiescence scores: 20,000 games of the default
-// engine (the modern search with the network) made by datagen with seed 1,
-// the last 10 % held back.
-const WdlModel wdl_network_model = {.offset = {317.99, 81.10},
-                                    .scale = {121.13, 150.92},
-                                    .offset_bend = -128.13,
-                                    .scale_bend = -49.47,
-                                    .shift = -12.95};
+// engine (the modern search with the network before it) made by datagen with
+// seed 7, games the network was not trained on, the last 10 % held back.
+const WdlModel wdl_network_model = {.offset = {297.43, 75.66},
+                                    .scale = {77.58, 143.59},
+                                    .offset_bend = -94.57,
+                                    .scale_bend = -0.80,
+                                    .shift = -11.49};
 
 int wdl_material(const board::Position& p) {
     using board::popcount;

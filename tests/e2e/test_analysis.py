@@ -162,8 +162,9 @@ def test_multipv():
         (ONE_MOVE, 3, 6, ()),
         (PROMOTION, 12, 5, ()),  # more lines asked than the 9 moves
     ]
-    # A proven mate or a single legal move may end the iterations early.
-    early = (MATE_IN_ONE, ONE_MOVE)
+    # A proven mate or a single legal move may end the iterations early (both
+    # of TWO_MOVES' replies are mated within the depth asked).
+    early = (MATE_IN_ONE, ONE_MOVE, TWO_MOVES)
     with orlo() as o:
         for fen, k, depth, top in cases:
             board = chess.Board(fen)
