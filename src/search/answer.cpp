@@ -53,7 +53,7 @@ void mend_answer(const board::Position& root, AnswerFault fault, SearchResult& o
         if (is_legal_move(root, fallbacks[i])) out.best = fallbacks[i];
 }
 
-void settle_answer(Worker& w, const board::Position& root, SearchResult& out) {
+void settle_answer(Worker& w, const board::Position& root, SearchResult& out, RootMoveOrder order) {
     const AnswerFault fault = answer_fault(root, out.best, out.ponder);
     out.fault = fault;
     if (fault == AnswerFault::none) return;
@@ -67,9 +67,9 @@ void settle_answer(Worker& w, const board::Position& root, SearchResult& out) {
     abort();
 #endif
     // The root list is built again only when the answer itself must go.
-    const board::Move fallbacks[3] = {out.pv[0], w.has_shown ? w.shown[0] : board::Move(0),
-                                      fault == AnswerFault::best_illegal ? first_legal_move(w, root)
-                                                                         : board::Move(0)};
+    const board::Move fallbacks[3] = {
+        out.pv[0], w.has_shown ? w.shown[0] : board::Move(0),
+        fault == AnswerFault::best_illegal ? first_legal_move(w, root, order) : board::Move(0)};
     mend_answer(root, fault, out, fallbacks, 3);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 #include "board/position.h"
 #include "search/limits.h"
+#include "search/root_rules.h"
 #include "search/worker.h"
 
 namespace search {
@@ -28,7 +29,7 @@ void mend_answer(const board::Position& root, AnswerFault fault, SearchResult& o
 // The driver's last step: checks the answer in out and, on a fault, records it
 // in out.fault, reports it (the log; a debug build stops) and mends the answer
 // with the last completed line's move, the last line shown or the first legal
-// move, the first of them that is legal.
-void settle_answer(Worker& w, const board::Position& root, SearchResult& out);
+// move in the search's order of the root, the first of them that is legal.
+void settle_answer(Worker& w, const board::Position& root, SearchResult& out, RootMoveOrder order);
 
 } // namespace search

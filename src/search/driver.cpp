@@ -10,7 +10,6 @@
 #include "core/settings.h"
 #include "eval/params.h"
 #include "search/answer.h"
-#include "search/classic/ordering.h"
 #include "search/noderules.h"
 #include "search/root_loop.h"
 #include "search/root_rules.h"
@@ -105,16 +104,14 @@ void begin_search(Worker& w, board::Position& root, const SearchLimits& limits) 
     eval::use_network(w.caches, limits.network);
     root.psq = eval::compute_psq(root);
     root.phase = eval::compute_phase(root);
-    // The root list of both searches is ordered by the classic search's
-    // history, so a fresh search of either kind starts it afresh.  The table
-    // belongs to the main worker's search: a helper neither empties it nor
-    // starts a new generation.
+    // A fresh search, of either kind, empties every search's histories.  The
+    // table belongs to the main worker's search: a helper neither empties it
+    // nor starts a new generation.
+    if (w.first_search) forget_histories(w);
     if (w.stop != &signals.stop) {
-        if (w.first_search) classic::clear_history(w.classic.history);
         w.first_search = 0;
         return;
     }
-    if (w.first_search) classic::clear_history(w.classic.history);
     if (tt.data) {
         if (w.first_search) {
             tt_clear(tt);
@@ -131,9 +128,8 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     w.start_time = clock_now();
     board::Position& root = set_root(w, given_root);
     const SearchCalls& calls = search_calls(limits.search);
-    const bool fresh = w.first_search != 0;
     begin_search(w, root, limits);
-    calls.begin(w, fresh, limits);
+    calls.begin(w, limits);
     probe_root_tables(w, root, limits);
     if (w.start_gate) w.start_gate->store(1, std::memory_order_release);
     w.node_limit = limits.nodes;
@@ -205,10 +201,10 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     // the front end was shown (none for a root without legal moves), or, when
     // nothing was shown yet, the first legal move.  The ponder move answers the
     // last completed line's first move, so it goes when the answer differs.
-    out.best = w.has_shown ? w.shown[0] : first_legal_move(w, root);
+    out.best = w.has_shown ? w.shown[0] : first_legal_move(w, root, calls.root_moves->order);
     out.ponder = out.depth > 0 && out.pv[0] == out.best && out.best ? out.pv[1] : 0;
     answer_weakly(w, weak, limits, out);
-    settle_answer(w, root, out);
+    settle_answer(w, root, out, calls.root_moves->order);
     out.nodes = total_nodes(w);
     double t = clock_now() - w.start_time;
     out.time = t < 0 ? 0 : t;

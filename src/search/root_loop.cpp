@@ -44,7 +44,7 @@ int iterate(Worker& w, board::Position& root, int iteration, int alpha, int beta
             const RootMoveSearch& s, int first, const CandidateRequest* cand) {
     if (node_entry(w)) return 0;
     pv[0] = 0;
-    if (iteration == 1) build_root_list(w, root);
+    if (iteration == 1) build_root_list(w, root, s.order);
     if (s.prepare) s.prepare(w, root, iteration);
     const bool collect = cand != nullptr && iteration > 1;
 

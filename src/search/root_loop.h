@@ -5,12 +5,15 @@
 #pragma once
 #include "board/position.h"
 #include "search/draws.h"
+#include "search/root_rules.h"
 #include "search/worker.h"
 
 namespace search {
 
-// How one search searches the moves of the root.
+// How one search orders and searches the moves of the root.
 struct RootMoveSearch {
+    // The order of the root list, built at the first iteration.
+    RootMoveOrder order;
     // Readies the root for an iteration once its list is built (null: nothing
     // to do).
     void (*prepare)(Worker& w, board::Position& root, int iteration);
@@ -26,7 +29,7 @@ struct RootMoveSearch {
 
 // One iteration over w's root list, window (alpha, beta); the moves before
 // first are left out (the lines of MultiPV already placed).  The first
-// iteration builds the list, scores every move exactly, sorts the list and
+// iteration builds the list in the search's order, scores every move exactly, sorts the list and
 // picks the easy move; a later one brings its best move to the front of the
 // moves it searched, unless it failed low.  From the fifth iteration on,
 // each move that becomes best above alpha is shown (with one line asked

@@ -8,7 +8,7 @@
 #include "core/clock.h"
 #include "core/exchange_sort.h"
 #include "core/settings.h"
-#include "gen/staged.h"
+#include "gen/movelist.h"
 #include "search/noderules.h"
 #include "search/wdl.h"
 
@@ -39,15 +39,16 @@ bool keeps_table_outcome(const Worker& w, board::Move m) {
 
 } // namespace
 
-// Legal moves of the root in generation order, all scored 0.  Making them
+// Legal moves of the root in the search's order, all scored 0.  Making them
 // here counts no nodes: the node count of the search starts with the moves
 // the iteration searches.
-void build_root_list(Worker& w, const board::Position& root) {
+void build_root_list(Worker& w, const board::Position& root, RootMoveOrder order) {
     w.root_count = 0;
-    gen::MoveGen g;
-    gen::gen_init(root, g, gen::GEN_FULL, 0, 0, 0, &w.classic.history);
+    board::Move moves[gen::MAX_LIST_ANY_BOARD];
+    const int n = order(w, root, moves, gen::MAX_LIST_ANY_BOARD);
     board::Position child;
-    for (board::Move m = gen::gen_next(g); m; m = gen::gen_next(g)) {
+    for (int i = 0; i < n; i++) {
+        const board::Move m = moves[i];
         if (!searched_move(w, m) || !keeps_table_outcome(w, m)) continue;
         board::make_move(root, child, m);
         if (board::in_check(child, board::side_to_move(root))) continue;
@@ -96,9 +97,9 @@ void best_to_front(Worker& w, board::Move best, int front) {
     w.root_list[front] = t;
 }
 
-board::Move first_legal_move(Worker& w, const board::Position& root) {
+board::Move first_legal_move(Worker& w, const board::Position& root, RootMoveOrder order) {
     // The root list in its first order; the search that asks is over.
-    build_root_list(w, root);
+    build_root_list(w, root, order);
     return w.root_count ? w.root_list[0].move : 0;
 }
 

@@ -12,19 +12,22 @@
 namespace search {
 
 struct SearchCalls {
-    // Readies the search's own state after begin_search; fresh: the worker's
-    // first search (a new game), whose histories start empty.
-    void (*begin)(Worker& w, bool fresh, const SearchLimits& limits);
+    // Readies the search's own state after begin_search.
+    void (*begin)(Worker& w, const SearchLimits& limits);
     // One iteration (1, 2, ...) of the root, previous being the last one's
     // score; pv receives the best line.  0 when the search was stopped.
     int (*iteration)(Worker& w, board::Position& root, int iteration, int previous,
                      board::Move* pv);
-    // How it searches a root move, for the shared loops of the MultiPV lines
-    // and of the book builder's candidates.
+    // How it orders and searches the root's moves, for the shared loops of
+    // the MultiPV lines and of the book builder's candidates.
     const RootMoveSearch* root_moves;
 };
 
 // The calls of the search kind a search runs; chosen once per search.
 const SearchCalls& search_calls(SearchKind kind);
+
+// Empties every search's histories (a fresh search, a new game), whichever
+// kind runs: each search keeps its own in the worker.
+void forget_histories(Worker& w);
 
 } // namespace search

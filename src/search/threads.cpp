@@ -33,9 +33,8 @@ void helper_search(Worker* w, const Worker* main, const board::Position* given_r
     limits.nodes = 0;
     board::Position& root = set_root(*w, *given_root);
     const SearchCalls& calls = search_calls(limits.search);
-    const bool fresh = w->first_search != 0;
     begin_search(*w, root, limits);
-    calls.begin(*w, fresh, limits);
+    calls.begin(*w, limits);
     w->node_limit = 0;
     w->counted_with = main;
     w->shared_node_limit = main_limits->nodes;

@@ -101,7 +101,7 @@ TEST_F(AnswerTest, TheLaterPlacesOfSeveralLinesShowNoLineOfTheirOwn) {
         limits.weak_lines = 3;
         const search::SearchCalls& calls = search::search_calls(kind);
         search::begin_search(w, root, limits);
-        calls.begin(w, true, limits);
+        calls.begin(w, limits);
         w.limits = &limits;
         w.reporter = &reporter;
         w.has_shown = false;
@@ -213,10 +213,12 @@ TEST_F(AnswerTest, AFaultStopsADebugBuildAndIsMendedInARelease) {
     search::SearchResult r{};
     r.best = board::make_code(12, 36); // e2e5
     r.pv[0] = move_of(root, "d2d4");
+    const search::RootMoveOrder order =
+        search::search_calls(search::SearchKind::classic).root_moves->order;
 #ifdef ORLO_DEBUG_CHECKS
-    EXPECT_DEATH(search::settle_answer(w, root, r), "answer fault");
+    EXPECT_DEATH(search::settle_answer(w, root, r, order), "answer fault");
 #else
-    search::settle_answer(w, root, r);
+    search::settle_answer(w, root, r, order);
     EXPECT_EQ(r.fault, search::AnswerFault::best_illegal);
     EXPECT_EQ(r.best, r.pv[0]);
     EXPECT_EQ(r.ponder, 0);

@@ -5,8 +5,10 @@
 
 #include "board/attacks.h"
 #include "gen/movelist.h"
+#include "search/classic/root.h"
 #include "search/modern/modern.h"
 #include "search/noderules.h"
+#include "search/root_rules.h"
 #include "search/threads.h"
 #include "search_fixture.h"
 
@@ -32,7 +34,8 @@ class ModernTest : public SearchTest {
     // plies before it made by a move (prev_null: the last one a null move).
     int node(board::Position& p, int alpha, int beta, int depth, int ply, bool prev_null = false) {
         search::Worker& w = worker();
-        modern::begin(w, true, search::SearchLimits{});
+        modern::clear_histories(w.modern.history);
+        modern::begin(w, search::SearchLimits{});
         w.modern.root_depth = depth + ply;
         for (int i = 0; i < ply; i++) {
             modern::StackEntry& e = w.modern.stack.entry[modern::STACK_BACK + i];
@@ -343,7 +346,7 @@ TEST_F(ModernTest, AFailedAspirationWindowIsNoChangeOfTheBestMove) {
     search::Worker& w = worker();
     board::Position& root = g.root();
     search::begin_search(w, root, search::SearchLimits{});
-    modern::begin(w, true, search::SearchLimits{});
+    modern::begin(w, search::SearchLimits{});
     board::Move pv[search::PV_LENGTH];
     int score = 0;
     for (int it = 1; it < modern::ASPIRATION_DEPTH; it++)
@@ -424,6 +427,46 @@ TEST_F(ModernTest, TheCorrectionIsSharedByStructurePiecesAndTheMoveBefore) {
     EXPECT_LT(same_but_move, 100);
     EXPECT_GT(same_pawns, 40);
     modern::clear_histories(h);
+}
+
+// The root list is built in each search's own order: the modern search's by
+// its histories, whatever the classic search's history holds (after a game
+// searched with the classic search, say), the classic search's by that.
+TEST_F(ModernTest, EachSearchOrdersTheRootByItsOwnHistory) {
+    Game g;
+    ASSERT_TRUE(set_up(g, ""));
+    search::Worker& w = worker();
+    const board::Move h3 = board::make_code(15, 23); // h2h3
+    const board::Move nh3 = board::make_code(6, 23); // g1h3
+    w.classic.history.hits[board::WHITE][board::PAWN][23] = 1000;
+    w.modern.history.quiet[board::WHITE][6][23] = 1000;
+    search::SearchLimits limits;
+    const struct {
+        const char* what;
+        const search::RootMoveSearch& search;
+        board::Move first;
+    } cases[] = {{"modern", modern::ROOT_MOVES, nh3}, {"classic", search::classic::ROOT_MOVES, h3}};
+    for (const auto& c : cases) {
+        modern::begin(w, limits);
+        search::build_root_list(w, g.root(), c.search.order);
+        ASSERT_EQ(w.root_count, 20) << c.what;
+        EXPECT_EQ(w.root_list[0].move, c.first) << c.what;
+    }
+    // In check as well every legal move is listed once: the king's capture of
+    // the checking pawn is an evasion and a capture of the checker both.
+    Game check;
+    ASSERT_TRUE(set_up(check, "7k/8/8/8/8/8/p7/1K6 w - - 0 1"));
+    for (const auto& c : cases) {
+        modern::begin(w, limits);
+        search::build_root_list(w, check.root(), c.search.order);
+        std::vector<board::Move> listed;
+        for (int i = 0; i < w.root_count; i++) listed.push_back(w.root_list[i].move);
+        std::sort(listed.begin(), listed.end());
+        const std::vector<board::Move> king_moves = {board::make_code(1, 0), board::make_code(1, 2),
+                                                     board::make_code(1, 8), board::make_code(1, 9),
+                                                     board::make_code(1, 10)};
+        EXPECT_EQ(listed, king_moves) << c.what;
+    }
 }
 
 } // namespace

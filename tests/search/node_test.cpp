@@ -23,7 +23,7 @@ class NodeTest : public SearchTest {
         ASSERT_TRUE(set_up(g, fen, moves));
         board::Position& p = g.root();
         search::begin_search(worker(), p, search::SearchLimits{});
-        search::classic::begin(worker(), false, search::SearchLimits{});
+        search::classic::begin(worker(), search::SearchLimits{});
         search::tt_clear(search::tt);
         eval = eval::evaluate(p, worker().caches);
     }

@@ -69,7 +69,7 @@ TEST_F(RootTest, ExtensionsOfRootMoves) {
 // Runs the candidate root search the way the builder iterates it.
 std::vector<board::Move> candidates(board::Position& root, int iterations, int margin = 6) {
     search::begin_search(worker(), root, search::SearchLimits{});
-    search::classic::begin(worker(), false, search::SearchLimits{});
+    search::classic::begin(worker(), search::SearchLimits{});
     board::Move out[16];
     for (int i = 0; i < 16; i++) out[i] = -1;
     for (int it = 1; it <= iterations; it++)

@@ -22,6 +22,7 @@
 #include "gen/movetext.h"
 #include "search/classic/ordering.h"
 #include "search/driver.h"
+#include "search/seam.h"
 #include "search/signals.h"
 #include "search/tt.h"
 #include "search/worker.h"
@@ -87,7 +88,7 @@ inline void fresh_state() {
     node_cap = 0;
     search::reset_signals(false);
     search::classic::clear_killers(w.classic.killers);
-    search::classic::clear_history(w.classic.history);
+    search::forget_histories(w);
     eval::clear_caches(w.caches);
     search::tt_clear(search::tt);
 }

@@ -2,6 +2,7 @@
 // and zero-window searches, a ply deeper with each iteration.
 #include "search/classic/root.h"
 
+#include "gen/staged.h"
 #include "search/classic/node.h"
 #include "search/classic/ordering.h"
 #include "search/classic/params.h"
@@ -12,6 +13,16 @@
 namespace search::classic {
 
 namespace {
+
+// The staged generator's order by the quiet-move history, without a hash move
+// or killers.
+int order_root_moves(Worker& w, const board::Position& root, board::Move* out, int cap) {
+    gen::MoveGen g;
+    gen::gen_init(root, g, gen::GEN_FULL, 0, 0, 0, &w.classic.history);
+    int n = 0;
+    for (board::Move m = gen::gen_next(g); m && n < cap; m = gen::gen_next(g)) out[n++] = m;
+    return n;
+}
 
 int search_root_move(Worker& w, board::Position& root, board::Position& child, board::Move m,
                      int iteration, int alpha, int beta, bool zero_window, board::Move* line) {
@@ -24,9 +35,9 @@ int search_root_move(Worker& w, board::Position& root, board::Position& child, b
 
 } // namespace
 
-const RootMoveSearch ROOT_MOVES = {nullptr, search_root_move, SameBy::record_key};
+const RootMoveSearch ROOT_MOVES = {order_root_moves, nullptr, search_root_move, SameBy::record_key};
 
-void begin(Worker& w, bool, const SearchLimits&) {
+void begin(Worker& w, const SearchLimits&) {
     clear_killers(w.classic.killers);
 }
 

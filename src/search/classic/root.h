@@ -10,7 +10,7 @@
 namespace search::classic {
 
 // The per-search reset of the classic search's state: its killers.
-void begin(Worker& w, bool fresh, const SearchLimits& limits);
+void begin(Worker& w, const SearchLimits& limits);
 
 // Iteration i (1, 2, ...) of the driver over w's root list: the full window
 // at PLY * i + ITERATION_EXTRA half-plies.  pv receives the best line.

@@ -11,9 +11,9 @@
 
 namespace search::modern {
 
-// Readies the modern search's state for a search of limits: its stack, and
-// its histories when fresh (the worker's first search, a new game).
-void begin(Worker& w, bool fresh, const SearchLimits& limits);
+// Readies the modern search's state for a search of limits: its stack and
+// what it reads of the limits.
+void begin(Worker& w, const SearchLimits& limits);
 
 // The value of p at ply within (alpha, beta), depth plies deep; pv receives
 // the line.  cut_node: a zero-window node expected to fail high.

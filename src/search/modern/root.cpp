@@ -4,6 +4,7 @@
 
 #include "eval/evaluate.h"
 #include "search/modern/params.h"
+#include "search/modern/picker.h"
 #include "search/noderules.h"
 
 namespace search::modern {
@@ -12,6 +13,18 @@ using board::Move;
 using board::Position;
 
 namespace {
+
+// The picker's order by the modern search's own histories, without a hash
+// move, killers, counter move or continuation, and every pseudo-legal move
+// in check too (the evasion stage can hand out a king's capture of the
+// checker twice).
+int order_root_moves(Worker& w, const Position& root, Move* out, int cap) {
+    int n = 0;
+    Picker k;
+    picker_init(k, root, PICK_MAIN, w.modern.history, 0, 0, 0, 0, nullptr, nullptr);
+    for (Move m = picker_next(k); m && n < cap; m = picker_next(k)) out[n++] = m;
+    return n;
+}
 
 // The root's stack entry for an iteration of depth plies: no move excluded,
 // its static score, and the killers of the first ply emptied.
@@ -40,7 +53,7 @@ int search_root_move(Worker& w, Position& root, Position& child, Move m, int dep
 
 } // namespace
 
-const RootMoveSearch ROOT_MOVES = {prepare_root, search_root_move, SameBy::rules};
+const RootMoveSearch ROOT_MOVES = {order_root_moves, prepare_root, search_root_move, SameBy::rules};
 
 int iteration(Worker& w, Position& root, int depth, int previous, Move* pv) {
     w.best_changes = 0;

@@ -380,8 +380,7 @@ inline void learn_correction(Worker& w, const Node& n, int raw_eval, int best, M
 
 } // namespace
 
-void begin(Worker& w, bool fresh, const SearchLimits&) {
-    if (fresh) clear_histories(w.modern.history);
+void begin(Worker& w, const SearchLimits&) {
     memset(static_cast<void*>(&w.modern.stack), 0, sizeof w.modern.stack);
     for (int i = 0; i < STACK_BACK; i++) w.modern.stack.entry[i].static_eval = NO_EVAL;
     w.modern.root_depth = 1;
