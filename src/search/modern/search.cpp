@@ -48,6 +48,26 @@ inline int mated_at(int ply) {
     return ply - MATE_SCORE;
 }
 
+// Takes move m's score s, with the child's line, into the node's best score
+// and move and the window's lower end; true when it reaches beta (the node
+// cuts and searches no further move).
+inline bool take_score(int s, Move m, const Move* line, int beta, int& best, Move& best_move,
+                       int& alpha, Move* pv) {
+    if (s <= best) return false;
+    best = s;
+    if (s <= alpha) return false;
+    best_move = m;
+    set_line(pv, m, line);
+    if (s >= beta) return true;
+    alpha = s;
+    return false;
+}
+
+// The bound that a node's best proves, against the window it was given.
+inline Bound bound_of(int best, int alpha0, int beta) {
+    return best >= beta ? BOUND_LOWER : best > alpha0 ? BOUND_EXACT : BOUND_UPPER;
+}
+
 // The table's entry of a node as the node reads it: the score brought to this
 // ply, so that a mate or table result keeps its distance from the root.
 struct TableView {
@@ -183,8 +203,7 @@ inline bool mate_distance_cut(int& alpha, int& beta, int ply) {
 // The score the node's pruning works with: its static score, or the table's
 // bound where that lies beyond it on its own side.
 inline int pruning_eval(bool in_check, int static_eval, const TableView& entry) {
-    if (!in_check && entry.hit && entry.score > -DECIDED_SCORE &&
-        entry.score < DECIDED_SCORE &&
+    if (!in_check && entry.hit && entry.score > -DECIDED_SCORE && entry.score < DECIDED_SCORE &&
         (entry.score > static_eval ? is_lower(entry.bound) : is_upper(entry.bound)))
         return entry.score;
     return static_eval;
@@ -499,19 +518,10 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
         }
         if (aborted(w)) return 0;
 
-        if (s > best) {
-            best = s;
-            if (s > alpha) {
-                best_move = m;
-                set_line(pv, m, line);
-                if (s >= beta) {
-                    // A draw by repetition says nothing about the move's merit.
-                    if (!repeated)
-                        record_cutoff(w, p, ss, m, piece, noisy, depth, quiets, captures);
-                    break;
-                }
-                alpha = s;
-            }
+        if (take_score(s, m, line, beta, best, best_move, alpha, pv)) {
+            // A draw by repetition says nothing about the move's merit.
+            if (!repeated) record_cutoff(w, p, ss, m, piece, noisy, depth, quiets, captures);
+            break;
         }
         if (noisy)
             note_searched(captures, m, piece);
@@ -520,7 +530,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     }
 
     if (legal == 0) return excluded ? alpha : in_check ? mated_at(ply) : 0;
-    const Bound bound = best >= beta ? BOUND_LOWER : best > alpha0 ? BOUND_EXACT : BOUND_UPPER;
+    const Bound bound = bound_of(best, alpha0, beta);
     if (!excluded && !clock_sensitive(p))
         tt_store(tt, p.key, depth * TT_DEPTH_UNIT, score_to_tt(best, ply), bound,
                  bound == BOUND_UPPER ? 0 : best_move);
@@ -578,20 +588,12 @@ int quiescence(Worker& w, Position& p, int alpha, int beta, int ply, Move* pv) {
             s = -quiescence(w, c, -beta, -alpha, ply + 1, line);
         }
         if (aborted(w)) return 0;
-        if (s > best) {
-            best = s;
-            if (s > alpha) {
-                best_move = m;
-                set_line(pv, m, line);
-                if (s >= beta) break;
-                alpha = s;
-            }
-        }
+        if (take_score(s, m, line, beta, best, best_move, alpha, pv)) break;
     }
 
     if (in_check && legal == 0) return mated_at(ply);
     if (!clock_sensitive(p)) {
-        const Bound bound = best >= beta ? BOUND_LOWER : best > alpha0 ? BOUND_EXACT : BOUND_UPPER;
+        const Bound bound = bound_of(best, alpha0, beta);
         tt_store(tt, p.key, QS_TT_DEPTH, score_to_tt(best, ply), bound,
                  bound == BOUND_UPPER ? 0 : best_move);
     }
