@@ -46,6 +46,25 @@ inline uint64_t ep_key(int s) {
     return piece_keys[1][0][s];
 }
 
+// The key of the position after m, computed before m is made, so that the
+// search can start loading the child's table bucket while it still works on
+// the parent.  Exact for a quiet move or a capture by any piece; a castling,
+// an en-passant capture, a promotion, a double push that opens an en-passant
+// square or a move that changes the castling term gets a key that may differ
+// (its prefetch then loads another bucket, which costs only the load).
+inline uint64_t key_after(const Position& p, int from, int to) {
+    const int side = p.ctm & 1, opp = side ^ 1;
+    const Bitboard b = bit(to);
+    uint64_t k = p.key ^ side_key(side) ^ side_key(opp);
+    if (p.ep) k ^= ep_key(bitscan(p.ep));
+    const Bitboard f = bit(from);
+    for (int t = PAWN; t <= KING; ++t) {
+        if (p.pieces[side][t] & f) k ^= piece_keys[side][t][from] ^ piece_keys[side][t][to];
+        if (p.pieces[opp][t] & b) k ^= piece_keys[opp][t][to];
+    }
+    return k;
+}
+
 // The record's castling term marks a wing only once its king and its rook
 // have both left their squares, so it is not the castling rights: a record
 // whose king has moved and whose a1 rook has not, and one where both have,

@@ -91,3 +91,30 @@ TEST(Keys, CastlingFromAnySetup) {
     EXPECT_EQ(after.key, read.key);
     EXPECT_EQ(after.pkey, read.pkey);
 }
+
+// The key computed before a move (for the child's table prefetch) is the key
+// of the made position for every move it claims to cover: quiet moves and
+// captures by any piece, with an en-passant square to clear or none.
+TEST(Keys, KeyAfterMatchesTheMadePosition) {
+    struct Case {
+        const char* fen;
+        int from, to;
+    };
+    const Case cases[] = {
+        // after 1.e4 d5 2.e5 f5, en passant on f6 open: g1-f3 and d2-d3
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", 6, 21},
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", 11, 19},
+        // a pawn's capture (e4xd5), a queen's capture by black (d5xd2)
+        {"rnbqkbnr/ppp1p1pp/8/3p1p2/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3", 28, 35},
+        {"4k3/8/8/3q4/8/8/3Q4/4K3 b - - 0 1", 35, 11},
+        // a king's step without rights, a rook's capture beside rights kept
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 4, 12},
+        {"r3k2r/8/8/8/3n4/8/8/R2RK3 w Qkq - 0 1", 3, 27},
+    };
+    for (const Case& c : cases) {
+        Position p{}, next{};
+        ASSERT_EQ(read_fen(p, c.fen), nullptr) << c.fen;
+        make_move(p, next, make_code(c.from, c.to));
+        EXPECT_EQ(key_after(p, c.from, c.to), next.key) << c.fen << " " << c.from << "-" << c.to;
+    }
+}

@@ -4,6 +4,8 @@
 // same in every run.
 #include "search/modern/picker.h"
 
+#include <utility>
+
 #include "board/move.h"
 #include "gen/captures.h"
 #include "gen/evasions.h"
@@ -73,21 +75,21 @@ void collect_underpromotions(Picker& k, int from, int to) {
     }
 }
 
-// Swaps the best-scored move of [cur, end) to cur (the first of equals).
+// The order key of the move in slot i scored s: higher goes first, and of
+// equal scores the earlier slot.
+inline int64_t order_key(int s, int i) {
+    return int64_t(s) * (1 << ORDER_SLOT_BITS) + ((1 << ORDER_SLOT_BITS) - 1 - i);
+}
+
+// Swaps the best move of [cur, end) to cur.  The keys are all different, so
+// the moves come out in the same order whatever the swaps did to the rest.
 void select_best(Picker& k) {
     int best = k.cur;
     for (int i = k.cur + 1; i < k.end; i++)
-        if (k.scores[i] > k.scores[best]) best = i;
+        if (k.keys[i] > k.keys[best]) best = i;
     if (best != k.cur) {
-        Move m = k.moves[best];
-        int s = k.scores[best];
-        // Shift rather than swap, so that equal scores keep generation order.
-        for (int i = best; i > k.cur; i--) {
-            k.moves[i] = k.moves[i - 1];
-            k.scores[i] = k.scores[i - 1];
-        }
-        k.moves[k.cur] = m;
-        k.scores[k.cur] = s;
+        std::swap(k.moves[best], k.moves[k.cur]);
+        std::swap(k.keys[best], k.keys[k.cur]);
     }
 }
 
@@ -159,7 +161,8 @@ Move picker_next(Picker& k) {
             k.end = gen::gen_captures(p, k.moves);
             if (k.mode == PICK_MAIN) collect_underpromotions(k, 0, k.end);
             for (int i = 0; i < k.end; i++)
-                k.scores[i] = k.moves[i] == k.tt_move ? INT32_MAX : capture_score(k, k.moves[i]);
+                k.keys[i] = order_key(
+                    k.moves[i] == k.tt_move ? INT32_MAX : capture_score(k, k.moves[i]), i);
             k.bad_end = 0;
             k.stage = next_stage(k.mode, k.stage);
             break;
@@ -210,8 +213,10 @@ Move picker_next(Picker& k) {
                 n += gen::gen_double_pushes(p, side, out + n);
             }
             for (int i = base; i < base + n; i++)
-                k.scores[i] = quiet_score(*k.history, k.cont1, k.cont2, side,
-                                          piece_on(p, side, move_from(k.moves[i])), k.moves[i]);
+                k.keys[i] =
+                    order_key(quiet_score(*k.history, k.cont1, k.cont2, side,
+                                          piece_on(p, side, move_from(k.moves[i])), k.moves[i]),
+                              i);
             k.cur = base;
             k.end = base + n;
             k.stage = next_stage(k.mode, k.stage);
@@ -251,13 +256,15 @@ Move picker_next(Picker& k) {
             collect_underpromotions(k, 0, k.end);
             for (int i = 0; i < k.end; i++) {
                 Move m = k.moves[i];
+                int s;
                 if (m == k.tt_move)
-                    k.scores[i] = INT32_MAX;
+                    s = INT32_MAX;
                 else if (is_noisy(p, m))
-                    k.scores[i] = EVASION_CAPTURE_BONUS + capture_score(k, m);
+                    s = EVASION_CAPTURE_BONUS + capture_score(k, m);
                 else
-                    k.scores[i] = quiet_score(*k.history, k.cont1, k.cont2, side,
-                                              piece_on(p, side, move_from(m)), m);
+                    s = quiet_score(*k.history, k.cont1, k.cont2, side,
+                                    piece_on(p, side, move_from(m)), m);
+                k.keys[i] = order_key(s, i);
             }
             k.stage = next_stage(k.mode, k.stage);
             break;

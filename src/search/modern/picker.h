@@ -24,6 +24,13 @@ enum PickMode { PICK_MAIN, PICK_EVASIONS, PICK_QUIESCENCE };
 constexpr int PICK_LIST = gen::MAX_LIST_ANY_BOARD + 8;
 constexpr int UNDER_LIST = 8 * 3 * 3;
 
+// A move's place in its list is folded into its order key below its score,
+// so that no two keys are equal: the best key left is then the first of the
+// best-scored moves in generation order, and the selection may swap it to
+// the front instead of shifting every move between.
+constexpr int ORDER_SLOT_BITS = 11;
+static_assert(PICK_LIST <= (1 << ORDER_SLOT_BITS));
+
 struct Picker {
     const board::Position* pos;
     const Histories* history;
@@ -37,7 +44,7 @@ struct Picker {
     int cur, end, bad_end;
     int under_cur, under_end;
     board::Move moves[PICK_LIST];
-    int scores[PICK_LIST];
+    int64_t keys[PICK_LIST]; // order keys: score and place, see ORDER_SLOT_BITS
     board::Move under[UNDER_LIST];
 };
 

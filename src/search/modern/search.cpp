@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "board/keys.h"
 #include "board/material.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"
@@ -310,12 +311,33 @@ inline bool prune_node(Worker& w, const Node& n, int beta, int depth, int& resul
     return false;
 }
 
+// The history score of a quiet move as the histories stand when its turn
+// comes, which futility and the reductions both read: computed at the first
+// of them that needs it and kept in the move's MoveHistory.  The picker's
+// score of the move is older (the siblings searched since have moved the
+// histories), so it is not reused: taking it would change the tree.
+struct MoveHistory {
+    Move m;
+    bool known;
+    int score;
+};
+
+inline int history_of(Worker& w, const Node& n, MoveHistory& h) {
+    if (!h.known) {
+        const int piece = board::piece_on(n.p, n.us, board::move_from(h.m));
+        h.score =
+            quiet_score(w.modern.history, (n.ss - 1)->cont, (n.ss - 2)->cont, n.us, piece, h.m);
+        h.known = true;
+    }
+    return h.score;
+}
+
 // The pruning of a move that is very unlikely to matter, for a node out of
 // check that has a score which is no decided loss: late quiet moves (the
 // picker then skips the rest), futile quiet moves, and the moves that lose
 // too much by exchange.
-inline bool prune_move(Worker& w, const Node& n, Picker& k, Move m, bool noisy, int alpha,
-                       int depth, int legal, int lmp_count) {
+inline bool prune_move(Worker& w, const Node& n, Picker& k, Move m, bool noisy,
+                       MoveHistory& history, int alpha, int depth, int legal, int lmp_count) {
     const Position& p = n.p;
     if (noisy)
         return depth <= SEE_CAPTURE_DEPTH && board::move_type(m) <= board::MT_DOUBLE &&
@@ -324,14 +346,11 @@ inline bool prune_move(Worker& w, const Node& n, Picker& k, Move m, bool noisy, 
         k.skip_quiets = true;
         return true;
     }
-    if (depth <= FUTILITY_DEPTH && !gen::gives_check(p, m)) {
-        const int piece = board::piece_on(p, n.us, board::move_from(m));
-        const int h =
-            quiet_score(w.modern.history, (n.ss - 1)->cont, (n.ss - 2)->cont, n.us, piece, m);
-        if (n.eval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth + h / FUTILITY_HISTORY_DIVISOR <=
+    if (depth <= FUTILITY_DEPTH && !gen::gives_check(p, m) &&
+        n.eval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth +
+                history_of(w, n, history) / FUTILITY_HISTORY_DIVISOR <=
             alpha)
-            return true;
-    }
+        return true;
     return depth <= SEE_QUIET_DEPTH && SEE_PAWN * gen::see(p, m, 0) < -SEE_QUIET_MARGIN * depth;
 }
 
@@ -364,11 +383,11 @@ inline Singular singular_test(Worker& w, const Node& n, Move m, Move excluded, i
     return {0, false, 0};
 }
 
-// The late-move reduction of the legal-th move m (making c, moved piece
-// piece) searched at d plies: quiet moves only, never in check, from
-// LMR_MIN_DEPTH on and after the first few moves.  At most d - 1.
+// The late-move reduction of the legal-th move m (making c) searched at d
+// plies: quiet moves only, never in check, from LMR_MIN_DEPTH on and after the
+// first few moves.  At most d - 1.
 inline int reduction(Worker& w, const Node& n, const Picker& k, const Position& c, Move m,
-                     int piece, bool noisy, int depth, int legal, int d) {
+                     bool noisy, MoveHistory& history, int depth, int legal, int d) {
     if (depth < LMR_MIN_DEPTH || legal <= LMR_FIRST_MOVES + (n.pv_node ? LMR_PV_FIRST_MORE : 0) ||
         noisy || n.in_check)
         return 0;
@@ -378,8 +397,7 @@ inline int reduction(Worker& w, const Node& n, const Picker& k, const Position& 
     if (!n.improving) r += LMR_NOT_IMPROVING_MORE;
     if (m == k.killer1 || m == k.killer2 || m == k.counter) r -= LMR_SPECIAL_LESS;
     if (c.incheck) r -= LMR_CHECK_LESS;
-    r -= quiet_score(w.modern.history, (n.ss - 1)->cont, (n.ss - 2)->cont, n.us, piece, m) /
-         LMR_HISTORY_DIVISOR;
+    r -= history_of(w, n, history) / LMR_HISTORY_DIVISOR;
     if (r > d - 1) r = d - 1;
     if (r < 0) r = 0;
     return r;
@@ -475,9 +493,13 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     for (Move m = picker_next(k); m; m = picker_next(k)) {
         if (m == excluded) continue;
         const bool noisy = is_noisy(p, m);
+        MoveHistory history = {m, false, 0};
         if (!in_check && legal > 0 && best > -DECIDED_SCORE &&
-            prune_move(w, n, k, m, noisy, alpha, depth, legal, lmp_count))
+            prune_move(w, n, k, m, noisy, history, alpha, depth, legal, lmp_count))
             continue;
+        // The child's bucket starts loading now, while its move is tested
+        // and made.
+        tt_prefetch(tt, board::key_after(p, board::move_from(m), board::move_to(m)));
         const Singular singular = singular_test(w, n, m, excluded, beta, depth, line);
         if (singular.cuts) return singular.score;
         if (!make_legal(w, p, c, m)) continue;
@@ -504,7 +526,7 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
             } else {
                 // A late quiet move is searched shallower first, and again
                 // at full depth only when it beats alpha there.
-                const int r = reduction(w, n, k, c, m, piece, noisy, depth, legal, d);
+                const int r = reduction(w, n, k, c, m, noisy, history, depth, legal, d);
                 if (r > 0) {
                     s = -negamax(w, c, -alpha - 1, -alpha, d - r, ply + 1, line, true);
                     if (s > alpha)
@@ -576,6 +598,7 @@ int quiescence(Worker& w, Position& p, int alpha, int beta, int ply, Move* pv) {
                 continue;
             if (board::move_type(m) != board::MT_EP && gen::see_loses(p, m)) continue;
         }
+        tt_prefetch(tt, board::key_after(p, board::move_from(m), board::move_to(m)));
         if (!make_legal(w, p, c, m)) continue;
         legal++;
         enter_move(w, ss, us, c.mover, m);
