@@ -46,22 +46,20 @@ inline uint64_t ep_key(int s) {
     return piece_keys[1][0][s];
 }
 
-// The key of the position after m, computed before m is made, so that the
-// search can start loading the child's table bucket while it still works on
-// the parent.  Exact for a quiet move or a capture by any piece; a castling,
-// an en-passant capture, a promotion, a double push that opens an en-passant
-// square or a move that changes the castling term gets a key that may differ
-// (its prefetch then loads another bucket, which costs only the load).
-inline uint64_t key_after(const Position& p, int from, int to) {
+// The key of the position after the side to move's piece of type mover goes
+// from `from` to `to`, taking a piece of type victim there (NONE: nothing),
+// computed before the move is made, so that the search can start loading the
+// child's table bucket while it still works on the parent.  Exact for a quiet
+// move or a capture; a castling, an en-passant capture, a promotion, a double
+// push that opens an en-passant square or a move that changes the castling
+// term gets a key that may differ (its prefetch then loads another bucket,
+// which costs only the load).
+inline uint64_t key_after(const Position& p, int mover, int victim, int from, int to) {
     const int side = p.ctm & 1, opp = side ^ 1;
-    const Bitboard b = bit(to);
-    uint64_t k = p.key ^ side_key(side) ^ side_key(opp);
+    uint64_t k = p.key ^ side_key(side) ^ side_key(opp) ^ piece_keys[side][mover][from] ^
+                 piece_keys[side][mover][to];
     if (p.ep) k ^= ep_key(bitscan(p.ep));
-    const Bitboard f = bit(from);
-    for (int t = PAWN; t <= KING; ++t) {
-        if (p.pieces[side][t] & f) k ^= piece_keys[side][t][from] ^ piece_keys[side][t][to];
-        if (p.pieces[opp][t] & b) k ^= piece_keys[opp][t][to];
-    }
+    if (victim != NONE) k ^= piece_keys[opp][victim][to];
     return k;
 }
 

@@ -115,6 +115,10 @@ TEST(Keys, KeyAfterMatchesTheMadePosition) {
         Position p{}, next{};
         ASSERT_EQ(read_fen(p, c.fen), nullptr) << c.fen;
         make_move(p, next, make_code(c.from, c.to));
-        EXPECT_EQ(key_after(p, c.from, c.to), next.key) << c.fen << " " << c.from << "-" << c.to;
+        const int side = p.ctm & 1;
+        EXPECT_EQ(
+            key_after(p, piece_on(p, side, c.from), piece_on(p, side ^ 1, c.to), c.from, c.to),
+            next.key)
+            << c.fen << " " << c.from << "-" << c.to;
     }
 }

@@ -38,8 +38,10 @@ constexpr int GOOD_CAPTURE_SEE = 0;
 constexpr int CONT1_WEIGHT = 2;
 constexpr int CONT2_WEIGHT = 1;
 constexpr int CONT_WEIGHT_DIVISOR = 2;
-// Evasions: the captures by victim come before every quiet evasion.
-constexpr int EVASION_CAPTURE_BONUS = 1 << 20;
+// Evasions: the captures by victim come before every quiet evasion (the
+// bonus exceeds any quiet score and is small enough for the picker's 32-bit
+// order keys).
+constexpr int EVASION_CAPTURE_BONUS = 1 << 17;
 
 // The static score's correction: three tables per side to move, by
 // pawn-and-king structure, by the placement of the other pieces

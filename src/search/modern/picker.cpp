@@ -77,9 +77,22 @@ void collect_underpromotions(Picker& k, int from, int to) {
 
 // The order key of the move in slot i scored s: higher goes first, and of
 // equal scores the earlier slot.
-inline int64_t order_key(int s, int i) {
-    return int64_t(s) * (1 << ORDER_SLOT_BITS) + ((1 << ORDER_SLOT_BITS) - 1 - i);
+inline int order_key(int s, int i) {
+    return s * (1 << ORDER_SLOT_BITS) + ((1 << ORDER_SLOT_BITS) - 1 - i);
 }
+// The hash move's key, above every other (it is handed out first, or skipped).
+constexpr int TT_MOVE_KEY = INT32_MAX;
+
+// The keys must fit 32 bits, and every capture evasion must still come before
+// every quiet one.
+constexpr int MAX_QUIET_SCORE =
+    QUIET_HISTORY_LIMIT + (CONT1_WEIGHT + CONT2_WEIGHT) * CONT_HISTORY_LIMIT / CONT_WEIGHT_DIVISOR;
+constexpr int MAX_CAPTURE_SCORE =
+    (2 * ORDER_VALUE[QUEEN] - ORDER_VALUE[PAWN]) * CAPTURE_VICTIM_SCALE + CAPTURE_HISTORY_LIMIT;
+static_assert(EVASION_CAPTURE_BONUS - CAPTURE_HISTORY_LIMIT > MAX_QUIET_SCORE);
+static_assert(int64_t(EVASION_CAPTURE_BONUS + MAX_CAPTURE_SCORE + 1) << ORDER_SLOT_BITS <
+              TT_MOVE_KEY);
+static_assert(int64_t(-MAX_QUIET_SCORE - CAPTURE_HISTORY_LIMIT) << ORDER_SLOT_BITS > INT32_MIN);
 
 // Swaps the best move of [cur, end) to cur.  The keys are all different, so
 // the moves come out in the same order whatever the swaps did to the rest.
@@ -161,8 +174,8 @@ Move picker_next(Picker& k) {
             k.end = gen::gen_captures(p, k.moves);
             if (k.mode == PICK_MAIN) collect_underpromotions(k, 0, k.end);
             for (int i = 0; i < k.end; i++)
-                k.keys[i] = order_key(
-                    k.moves[i] == k.tt_move ? INT32_MAX : capture_score(k, k.moves[i]), i);
+                k.keys[i] = k.moves[i] == k.tt_move ? TT_MOVE_KEY
+                                                    : order_key(capture_score(k, k.moves[i]), i);
             k.bad_end = 0;
             k.stage = next_stage(k.mode, k.stage);
             break;
@@ -256,15 +269,14 @@ Move picker_next(Picker& k) {
             collect_underpromotions(k, 0, k.end);
             for (int i = 0; i < k.end; i++) {
                 Move m = k.moves[i];
-                int s;
                 if (m == k.tt_move)
-                    s = INT32_MAX;
+                    k.keys[i] = TT_MOVE_KEY;
                 else if (is_noisy(p, m))
-                    s = EVASION_CAPTURE_BONUS + capture_score(k, m);
+                    k.keys[i] = order_key(EVASION_CAPTURE_BONUS + capture_score(k, m), i);
                 else
-                    s = quiet_score(*k.history, k.cont1, k.cont2, side,
-                                    piece_on(p, side, move_from(m)), m);
-                k.keys[i] = order_key(s, i);
+                    k.keys[i] = order_key(quiet_score(*k.history, k.cont1, k.cont2, side,
+                                                      piece_on(p, side, move_from(m)), m),
+                                          i);
             }
             k.stage = next_stage(k.mode, k.stage);
             break;

@@ -44,7 +44,7 @@ struct Picker {
     int cur, end, bad_end;
     int under_cur, under_end;
     board::Move moves[PICK_LIST];
-    int64_t keys[PICK_LIST]; // order keys: score and place, see ORDER_SLOT_BITS
+    int keys[PICK_LIST]; // order keys: score and place, see ORDER_SLOT_BITS
     board::Move under[UNDER_LIST];
 };
 

@@ -318,15 +318,15 @@ inline bool prune_node(Worker& w, const Node& n, int beta, int depth, int& resul
 // histories), so it is not reused: taking it would change the tree.
 struct MoveHistory {
     Move m;
+    int piece; // the moving piece's type
     bool known;
     int score;
 };
 
 inline int history_of(Worker& w, const Node& n, MoveHistory& h) {
     if (!h.known) {
-        const int piece = board::piece_on(n.p, n.us, board::move_from(h.m));
         h.score =
-            quiet_score(w.modern.history, (n.ss - 1)->cont, (n.ss - 2)->cont, n.us, piece, h.m);
+            quiet_score(w.modern.history, (n.ss - 1)->cont, (n.ss - 2)->cont, n.us, h.piece, h.m);
         h.known = true;
     }
     return h.score;
@@ -493,13 +493,16 @@ int negamax(Worker& w, Position& p, int alpha, int beta, int depth, int ply, Mov
     for (Move m = picker_next(k); m; m = picker_next(k)) {
         if (m == excluded) continue;
         const bool noisy = is_noisy(p, m);
-        MoveHistory history = {m, false, 0};
+        const int from = board::move_from(m), to = board::move_to(m);
+        const int mover = board::piece_on(p, n.us, from);
+        MoveHistory history = {m, mover, false, 0};
         if (!in_check && legal > 0 && best > -DECIDED_SCORE &&
             prune_move(w, n, k, m, noisy, history, alpha, depth, legal, lmp_count))
             continue;
         // The child's bucket starts loading now, while its move is tested
         // and made.
-        tt_prefetch(tt, board::key_after(p, board::move_from(m), board::move_to(m)));
+        tt_prefetch(tt, board::key_after(p, mover, noisy ? captured_piece(p, m) : int(board::NONE),
+                                         from, to));
         const Singular singular = singular_test(w, n, m, excluded, beta, depth, line);
         if (singular.cuts) return singular.score;
         if (!make_legal(w, p, c, m)) continue;
@@ -593,12 +596,13 @@ int quiescence(Worker& w, Position& p, int alpha, int beta, int ply, Move* pv) {
     Move line[PV_LENGTH];
     const int stand_pat = best;
     for (Move m = picker_next(k); m; m = picker_next(k)) {
+        const int victim = captured_piece(p, m);
         if (!in_check && best > -DECIDED_SCORE && board::move_type(m) < board::MT_PROMO_Q) {
-            if (stand_pat + eval::piece_cp[captured_piece(p, m)] + QS_DELTA_MARGIN <= alpha)
-                continue;
+            if (stand_pat + eval::piece_cp[victim] + QS_DELTA_MARGIN <= alpha) continue;
             if (board::move_type(m) != board::MT_EP && gen::see_loses(p, m)) continue;
         }
-        tt_prefetch(tt, board::key_after(p, board::move_from(m), board::move_to(m)));
+        const int from = board::move_from(m), to = board::move_to(m);
+        tt_prefetch(tt, board::key_after(p, board::piece_on(p, us, from), victim, from, to));
         if (!make_legal(w, p, c, m)) continue;
         legal++;
         enter_move(w, ss, us, c.mover, m);
