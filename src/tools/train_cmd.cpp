@@ -345,7 +345,7 @@ int cmd_train(int argc, char** argv) {
         return 1;
     }
     printf("wrote %s (%u bytes, name %s), checkpoint %s, %.0f s in all\n", a.out.c_str(),
-           eval::NET_FILE_BYTES, a.name.c_str(), checkpoint.c_str(),
+           eval::net_file_bytes(train::HIDDEN, 1), a.name.c_str(), checkpoint.c_str(),
            core::now_seconds(0) - started);
 
     // The check positions: the script's draw from the held-back records (or

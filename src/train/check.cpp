@@ -45,12 +45,12 @@ namespace {
 // The float model with the file's integers as its weights, in doubles.
 double dequantised_cp(const eval::Network& q, const uint16_t* us, const uint16_t* them, int n) {
     const double qa = eval::NET_QA, qb = eval::NET_QB;
-    double y = double(q.out_b) / (qa * qb);
+    double y = double(q.out_b[0]) / (qa * qb);
     for (int half = 0; half < 2; ++half) {
         const uint16_t* f = half ? them : us;
         for (int j = 0; j < HIDDEN; ++j) {
             double a = 0;
-            for (int i = 0; i < n; ++i) a += q.ft_w[f[i]][j] / qa;
+            for (int i = 0; i < n; ++i) a += q.ft_w[size_t(f[i]) * HIDDEN + size_t(j)] / qa;
             a += q.ft_b[j] / qa;
             a = a < 0 ? 0 : a > 1 ? 1 : a;
             y += a * a * (q.out_w[half * HIDDEN + j] / qb);

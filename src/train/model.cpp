@@ -15,7 +15,7 @@ namespace {
 
 // The file format fixes the width; a trainer of another width needs a format
 // that holds it (and a reader and writer here that know it).
-static_assert(HIDDEN == eval::NET_HIDDEN, "the network file format holds 256 neurons a side");
+static_assert(HIDDEN == eval::NET_NARROW, "the network file of version 1 holds 256 neurons a side");
 static_assert(INPUTS == eval::NET_INPUTS);
 
 constexpr double QA = eval::NET_QA, QB = eval::NET_QB;
@@ -65,36 +65,38 @@ void init_from_seed(float* w, uint64_t seed) {
 void init_from_network(float* w, const eval::Network& net) {
     for (int f = 0; f < INPUTS; ++f)
         for (int j = 0; j < HIDDEN; ++j)
-            w[FT_W + size_t(f) * HIDDEN + size_t(j)] = float(double(net.ft_w[f][j]) / QA);
+            w[FT_W + size_t(f) * HIDDEN + size_t(j)] = float(double(net.ft_w[size_t(f) * HIDDEN + size_t(j)]) / QA);
     for (int j = 0; j < HIDDEN; ++j) w[FT_B + size_t(j)] = float(double(net.ft_b[j]) / QA);
     for (int j = 0; j < 2 * HIDDEN; ++j) w[OUT_W + size_t(j)] = float(double(net.out_w[j]) / QB);
-    w[OUT_B] = float(double(net.out_b) / (QA * QB));
+    w[OUT_B] = float(double(net.out_b[0]) / (QA * QB));
 }
 
 void quantise(const float* w, const char* name, eval::Network& out) {
     for (int f = 0; f < INPUTS; ++f)
         for (int j = 0; j < HIDDEN; ++j)
-            out.ft_w[f][j] = round_i16(double(w[FT_W + size_t(f) * HIDDEN + size_t(j)]) * QA);
+            out.ft_w[size_t(f) * HIDDEN + size_t(j)] = round_i16(double(w[FT_W + size_t(f) * HIDDEN + size_t(j)]) * QA);
     for (int j = 0; j < HIDDEN; ++j) out.ft_b[j] = round_i16(double(w[FT_B + size_t(j)]) * QA);
     for (int j = 0; j < 2 * HIDDEN; ++j)
         out.out_w[j] = round_i16(double(w[OUT_W + size_t(j)]) * QB);
-    out.out_b = int32_t(std::nearbyint(double(w[OUT_B]) * QA * QB));
+    out.out_b[0] = int32_t(std::nearbyint(double(w[OUT_B]) * QA * QB));
+    out.hidden = HIDDEN;
+    out.buckets = 1;
     snprintf(out.name, sizeof out.name, "%.*s", eval::NET_NAME_BYTES - 1, name);
 }
 
 std::string network_file_bytes(const eval::Network& net) {
     std::string payload;
-    payload.reserve(eval::NET_PAYLOAD_BYTES);
+    payload.reserve(eval::net_payload_bytes(HIDDEN, 1));
     for (int f = 0; f < INPUTS; ++f)
-        for (int j = 0; j < HIDDEN; ++j) put_i16(payload, net.ft_w[f][j]);
+        for (int j = 0; j < HIDDEN; ++j) put_i16(payload, net.ft_w[size_t(f) * HIDDEN + size_t(j)]);
     for (int j = 0; j < HIDDEN; ++j) put_i16(payload, net.ft_b[j]);
     for (int j = 0; j < 2 * HIDDEN; ++j) put_i16(payload, net.out_w[j]);
-    put_u32(payload, uint32_t(net.out_b));
+    put_u32(payload, uint32_t(net.out_b[0]));
 
     std::string file("ORLONNUE", 8);
-    put_u32(file, eval::NET_VERSION);
+    put_u32(file, eval::NET_VERSION_SINGLE);
     put_u32(file, uint32_t(eval::NET_INPUTS));
-    put_u32(file, uint32_t(eval::NET_HIDDEN));
+    put_u32(file, uint32_t(HIDDEN));
     put_u32(file, eval::NET_ACTIVATION_SCRELU);
     put_u32(file, uint32_t(eval::NET_QA));
     put_u32(file, uint32_t(eval::NET_QB));

@@ -238,14 +238,14 @@ TEST(Model, NetworkFilesReadBackAsTheEngineReadsThem) {
     std::unique_ptr<eval::Network> q(new eval::Network), back(new eval::Network);
     quantise(w.data(), "unit-test", *q);
     const std::string bytes = network_file_bytes(*q);
-    ASSERT_EQ(bytes.size(), size_t(eval::NET_FILE_BYTES));
+    ASSERT_EQ(bytes.size(), size_t(eval::net_file_bytes(256, 1)));
     char why[160];
     ASSERT_TRUE(eval::read_network(reinterpret_cast<const unsigned char*>(bytes.data()),
                                    bytes.size(), *back, why, sizeof why))
         << why;
     EXPECT_STREQ(back->name, "unit-test");
-    EXPECT_EQ(memcmp(back->ft_w, q->ft_w, sizeof q->ft_w), 0);
-    EXPECT_EQ(back->out_b, int32_t(std::nearbyint(0.3 * 255 * 64)));
+    EXPECT_EQ(memcmp(back->ft_w, q->ft_w, 768 * 256 * 2), 0);
+    EXPECT_EQ(back->out_b[0], int32_t(std::nearbyint(0.3 * 255 * 64)));
     Floats again(PARAMS_PADDED);
     init_from_network(again.data(), *back);
     for (size_t i = 0; i < PARAMS; ++i) {
