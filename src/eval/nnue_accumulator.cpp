@@ -17,11 +17,30 @@ using board::Bitboard;
 
 namespace {
 
+// A row's values 32 at a time (one AVX-512 register, two AVX2 or four SSE
+// ones), as a vector type (GCC's and clang's vector extension), so that the
+// row loops are vector loops in every build: a profile-guided build trains
+// on the built-in network's width and would leave the other width's loops,
+// which its profile calls cold, to run a value at a time.  Unsigned lanes
+// wrap as the format's 16-bit sums do.
+using Lanes = uint16_t __attribute__((vector_size(64)));
+constexpr int LANES = int(sizeof(Lanes) / sizeof(uint16_t));
+static_assert(NET_NARROW % LANES == 0 && NET_WIDE % LANES == 0);
+
+[[gnu::always_inline]] inline Lanes load(const int16_t* p) {
+    Lanes v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void store(int16_t* p, Lanes v) {
+    memcpy(p, &v, sizeof v);
+}
+
 template <int H> void add_row(int16_t* acc, const int16_t* w) {
-    for (int j = 0; j < H; ++j) acc[j] = int16_t(acc[j] + w[j]);
+    for (int j = 0; j < H; j += LANES) store(acc + j, load(acc + j) + load(w + j));
 }
 template <int H> void sub_row(int16_t* acc, const int16_t* w) {
-    for (int j = 0; j < H; ++j) acc[j] = int16_t(acc[j] - w[j]);
+    for (int j = 0; j < H; j += LANES) store(acc + j, load(acc + j) - load(w + j));
 }
 template <int H> const int16_t* row(const Network& net, int feature) {
     return net.ft_w + size_t(feature) * H;
@@ -84,7 +103,7 @@ template <int H>
 void refresh_accumulator(const Network& net, const board::Position& p, Accumulator& out) {
     for (int persp = 0; persp < 2; ++persp) {
         int16_t* acc = out.v + persp * H;
-        for (int j = 0; j < H; ++j) acc[j] = net.ft_b[j];
+        memcpy(acc, net.ft_b, H * sizeof(int16_t));
         for (int c = 0; c < 2; ++c)
             for (int t = 1; t <= 6; ++t)
                 for (Bitboard b = p.pieces[c][t]; b;)
