@@ -7,6 +7,8 @@
 // siblings, which are as good a start when few pieces differ).
 #include "eval/nnue_accumulator.h"
 
+#include <cstring>
+
 #include "board/general/bitboard.h"
 
 namespace eval {
@@ -15,11 +17,33 @@ using board::Bitboard;
 
 namespace {
 
-void add_row(int16_t* acc, const int16_t* w) {
-    for (int j = 0; j < NET_HIDDEN; ++j) acc[j] = int16_t(acc[j] + w[j]);
+// A row's values 32 at a time (one AVX-512 register, two AVX2 or four SSE
+// ones), as a vector type (GCC's and clang's vector extension), so that the
+// row loops are vector loops in every build: a profile-guided build trains
+// on the built-in network's width and would leave the other width's loops,
+// which its profile calls cold, to run a value at a time.  Unsigned lanes
+// wrap as the format's 16-bit sums do.
+using Lanes = uint16_t __attribute__((vector_size(64)));
+constexpr int LANES = int(sizeof(Lanes) / sizeof(uint16_t));
+static_assert(NET_NARROW % LANES == 0 && NET_WIDE % LANES == 0);
+
+[[gnu::always_inline]] inline Lanes load(const int16_t* p) {
+    Lanes v;
+    memcpy(&v, p, sizeof v);
+    return v;
 }
-void sub_row(int16_t* acc, const int16_t* w) {
-    for (int j = 0; j < NET_HIDDEN; ++j) acc[j] = int16_t(acc[j] - w[j]);
+[[gnu::always_inline]] inline void store(int16_t* p, Lanes v) {
+    memcpy(p, &v, sizeof v);
+}
+
+template <int H> void add_row(int16_t* acc, const int16_t* w) {
+    for (int j = 0; j < H; j += LANES) store(acc + j, load(acc + j) + load(w + j));
+}
+template <int H> void sub_row(int16_t* acc, const int16_t* w) {
+    for (int j = 0; j < H; j += LANES) store(acc + j, load(acc + j) - load(w + j));
+}
+template <int H> const int16_t* row(const Network& net, int feature) {
+    return net.ft_w + size_t(feature) * H;
 }
 
 bool same_pieces(const AccumulatorEntry& e, const board::Position& p) {
@@ -42,20 +66,28 @@ void tag(AccumulatorEntry& e, const board::Position& p) {
     e.valid = true;
 }
 
+// An entry's copy: its tag and the 2 * H values the width uses, not the
+// whole record, which has room for the widest network.
+template <int H> void copy_entry(AccumulatorEntry& to, const AccumulatorEntry& from) {
+    memcpy(to.acc.v, from.acc.v, 2 * H * sizeof(int16_t));
+    memcpy(to.pieces, from.pieces, sizeof to.pieces);
+    to.valid = from.valid;
+}
+
 // Brings e from the pieces it was tagged with to those of p.
-void update(const Network& net, AccumulatorEntry& e, const board::Position& p) {
+template <int H> void update(const Network& net, AccumulatorEntry& e, const board::Position& p) {
     for (int c = 0; c < 2; ++c)
         for (int t = 0; t < 6; ++t) {
             const Bitboard before = e.pieces[c][t], after = p.pieces[c][t + 1];
             for (Bitboard b = after & ~before; b;) {
                 const int s = board::pop_lowest(b);
                 for (int persp = 0; persp < 2; ++persp)
-                    add_row(e.acc.v[persp], net.ft_w[net_feature(persp, c, t + 1, s)]);
+                    add_row<H>(e.acc.v + persp * H, row<H>(net, net_feature(persp, c, t + 1, s)));
             }
             for (Bitboard b = before & ~after; b;) {
                 const int s = board::pop_lowest(b);
                 for (int persp = 0; persp < 2; ++persp)
-                    sub_row(e.acc.v[persp], net.ft_w[net_feature(persp, c, t + 1, s)]);
+                    sub_row<H>(e.acc.v + persp * H, row<H>(net, net_feature(persp, c, t + 1, s)));
             }
         }
     tag(e, p);
@@ -67,17 +99,19 @@ void clear_accumulators(AccumulatorStack& s) {
     for (AccumulatorEntry& e : s.entries) e.valid = false;
 }
 
+template <int H>
 void refresh_accumulator(const Network& net, const board::Position& p, Accumulator& out) {
     for (int persp = 0; persp < 2; ++persp) {
-        int16_t* acc = out.v[persp];
-        for (int j = 0; j < NET_HIDDEN; ++j) acc[j] = net.ft_b[j];
+        int16_t* acc = out.v + persp * H;
+        memcpy(acc, net.ft_b, H * sizeof(int16_t));
         for (int c = 0; c < 2; ++c)
             for (int t = 1; t <= 6; ++t)
                 for (Bitboard b = p.pieces[c][t]; b;)
-                    add_row(acc, net.ft_w[net_feature(persp, c, t, board::pop_lowest(b))]);
+                    add_row<H>(acc, row<H>(net, net_feature(persp, c, t, board::pop_lowest(b))));
     }
 }
 
+template <int H>
 const Accumulator& accumulator_for(const Network& net, const board::Position& p,
                                    AccumulatorStack& s) {
     AccumulatorEntry& here = s.entries[p.ctm & (ACC_STACK_SIZE - 1)];
@@ -97,13 +131,33 @@ const Accumulator& accumulator_for(const Network& net, const board::Position& p,
         }
     }
     if (best == nullptr) {
-        refresh_accumulator(net, p, here.acc);
+        refresh_accumulator<H>(net, p, here.acc);
         tag(here, p);
         return here.acc;
     }
-    if (best != &here) here = *best;
-    update(net, here, p);
+    if (best != &here) copy_entry<H>(here, *best);
+    update<H>(net, here, p);
     return here.acc;
+}
+
+template void refresh_accumulator<NET_NARROW>(const Network&, const board::Position&, Accumulator&);
+template void refresh_accumulator<NET_WIDE>(const Network&, const board::Position&, Accumulator&);
+template const Accumulator& accumulator_for<NET_NARROW>(const Network&, const board::Position&,
+                                                        AccumulatorStack&);
+template const Accumulator& accumulator_for<NET_WIDE>(const Network&, const board::Position&,
+                                                      AccumulatorStack&);
+
+void refresh_accumulator(const Network& net, const board::Position& p, Accumulator& out) {
+    if (net.hidden == NET_WIDE)
+        refresh_accumulator<NET_WIDE>(net, p, out);
+    else
+        refresh_accumulator<NET_NARROW>(net, p, out);
+}
+
+const Accumulator& accumulator_for(const Network& net, const board::Position& p,
+                                   AccumulatorStack& s) {
+    return net.hidden == NET_WIDE ? accumulator_for<NET_WIDE>(net, p, s)
+                                  : accumulator_for<NET_NARROW>(net, p, s);
 }
 
 } // namespace eval

@@ -16,9 +16,19 @@ inline int net_feature(int persp, int c, int t, int s) {
     return (c == persp ? 0 : 384) + (t - 1) * 64 + (persp == 0 ? s : s ^ 56);
 }
 
+// Perspective persp's hidden values of a network of width H start at
+// v[persp * H]: a 256-wide network uses the first half, laid out as it
+// always was.
 struct Accumulator {
-    alignas(64) int16_t v[2][NET_HIDDEN]; // [perspective: white, black]
+    alignas(64) int16_t v[2 * NET_MAX_HIDDEN]; // [perspective: white, black][neuron]
 };
+
+inline int16_t* perspective(Accumulator& a, int persp, int hidden) {
+    return a.v + persp * hidden;
+}
+inline const int16_t* perspective(const Accumulator& a, int persp, int hidden) {
+    return a.v + persp * hidden;
+}
 
 // An accumulator with the piece sets it was computed for: the sets are the
 // tag, so an entry is used only for the very position it describes and is a
@@ -31,7 +41,9 @@ struct AccumulatorEntry {
 
 // More entries than the search has plies, so that a line's ancestors stay on
 // the stack while their descendants are evaluated.  A deeper line wraps round;
-// it costs refreshes, never a wrong accumulator.
+// it costs refreshes, never a wrong accumulator.  Every entry has room for the
+// widest network; a change of network empties the stack (evaluate.h's epoch),
+// so its entries are all of the width in force.
 constexpr int ACC_STACK_SIZE = 128;
 // How many plies above a position the lookup tries as a starting point.
 constexpr int ACC_LOOKBACK = 4;
@@ -48,5 +60,23 @@ void refresh_accumulator(const Network& net, const board::Position& p, Accumulat
 // refreshed when none is cheaper); the result is left in p's ply's entry.
 const Accumulator& accumulator_for(const Network& net, const board::Position& p,
                                    AccumulatorStack& s);
+
+// The same for a network of width H (net.hidden == H), with every loop's
+// length known to the compiler: the evaluation picks the width once and
+// stays on one of these.
+template <int H>
+void refresh_accumulator(const Network& net, const board::Position& p, Accumulator& out);
+template <int H>
+const Accumulator& accumulator_for(const Network& net, const board::Position& p,
+                                   AccumulatorStack& s);
+
+extern template void refresh_accumulator<NET_NARROW>(const Network&, const board::Position&,
+                                                     Accumulator&);
+extern template void refresh_accumulator<NET_WIDE>(const Network&, const board::Position&,
+                                                   Accumulator&);
+extern template const Accumulator&
+accumulator_for<NET_NARROW>(const Network&, const board::Position&, AccumulatorStack&);
+extern template const Accumulator& accumulator_for<NET_WIDE>(const Network&, const board::Position&,
+                                                             AccumulatorStack&);
 
 } // namespace eval

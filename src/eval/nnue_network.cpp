@@ -56,18 +56,29 @@ bool read_network(const unsigned char* bytes, size_t n, Network& out, char* why,
         return false;
     }
     const uint32_t version = u32_at(bytes + 8);
-    if (version != NET_VERSION) {
-        snprintf(why, why_cap, "format version %u, this engine reads version %u", version,
-                 NET_VERSION);
+    if (version != NET_VERSION_SINGLE && version != NET_VERSION_ARCH) {
+        snprintf(why, why_cap, "format version %u, this engine reads versions %u and %u", version,
+                 NET_VERSION_SINGLE, NET_VERSION_ARCH);
         return false;
     }
     const uint32_t inputs = u32_at(bytes + 12), hidden = u32_at(bytes + 16);
     const uint32_t activation = u32_at(bytes + 20);
-    if (inputs != uint32_t(NET_INPUTS) || hidden != uint32_t(NET_HIDDEN) ||
-        activation != NET_ACTIVATION_SCRELU) {
+    // Version 1 has one width; version 2 says which of the two it is.
+    const bool width_ok = hidden == uint32_t(NET_NARROW) ||
+                          (version == NET_VERSION_ARCH && hidden == uint32_t(NET_WIDE));
+    if (inputs != uint32_t(NET_INPUTS) || !width_ok || activation != NET_ACTIVATION_SCRELU) {
         snprintf(why, why_cap,
-                 "architecture %u inputs, %u hidden, activation %u; this engine runs %d, %d, %u",
-                 inputs, hidden, activation, NET_INPUTS, NET_HIDDEN, NET_ACTIVATION_SCRELU);
+                 "architecture %u inputs, %u hidden, activation %u; version %u runs %d, %s, %u",
+                 inputs, hidden, activation, version, NET_INPUTS,
+                 version == NET_VERSION_ARCH ? "256 or 512" : "256", NET_ACTIVATION_SCRELU);
+        return false;
+    }
+    // Version 1's last header word is reserved (and never checked); version
+    // 2 keeps the output buckets there.
+    const uint32_t buckets = version == NET_VERSION_ARCH ? u32_at(bytes + 76) : 1;
+    if (buckets != 1 && buckets != uint32_t(NET_MAX_BUCKETS)) {
+        snprintf(why, why_cap, "%u output buckets; this engine runs 1 or %d", buckets,
+                 NET_MAX_BUCKETS);
         return false;
     }
     const int32_t qa = i32_at(bytes + 24), qb = i32_at(bytes + 28), scale = i32_at(bytes + 32);
@@ -76,30 +87,33 @@ bool read_network(const unsigned char* bytes, size_t n, Network& out, char* why,
                  qa, qb, scale, NET_QA, NET_QB, NET_SCALE);
         return false;
     }
-    const uint32_t payload = u32_at(bytes + 68);
-    if (payload != NET_PAYLOAD_BYTES) {
-        snprintf(why, why_cap, "payload size %u in the header, the architecture needs %u", payload,
-                 NET_PAYLOAD_BYTES);
+    const int h = int(hidden), b = int(buckets);
+    const uint32_t payload = u32_at(bytes + 68), need = net_payload_bytes(h, b);
+    if (payload != need) {
+        snprintf(why, why_cap, "payload size %u in the header, %u hidden and %u bucket%s need %u",
+                 payload, hidden, buckets, buckets == 1 ? "" : "s", need);
         return false;
     }
-    if (n != size_t(NET_FILE_BYTES)) {
-        snprintf(why, why_cap, "%s: %zu bytes, the network has %u",
-                 n < size_t(NET_FILE_BYTES) ? "truncated" : "bytes after the payload", n,
-                 NET_FILE_BYTES);
+    const size_t file_bytes = net_file_bytes(h, b);
+    if (n != file_bytes) {
+        snprintf(why, why_cap, "%s: %zu bytes, the network has %zu",
+                 n < file_bytes ? "truncated" : "bytes after the payload", n, file_bytes);
         return false;
     }
     const unsigned char* body = bytes + NET_HEADER_BYTES;
-    const uint32_t stored = u32_at(bytes + 72), computed = fnv1a(body, NET_PAYLOAD_BYTES);
+    const uint32_t stored = u32_at(bytes + 72), computed = fnv1a(body, need);
     if (stored != computed) {
         snprintf(why, why_cap, "checksum %08x in the header, the payload gives %08x", stored,
                  computed);
         return false;
     }
 
-    read_i16s(body, &out.ft_w[0][0], NET_INPUTS * NET_HIDDEN);
-    read_i16s(body, out.ft_b, NET_HIDDEN);
-    read_i16s(body, out.out_w, 2 * NET_HIDDEN);
-    out.out_b = i32_at(body);
+    out.hidden = h;
+    out.buckets = b;
+    read_i16s(body, out.ft_w, NET_INPUTS * h);
+    read_i16s(body, out.ft_b, h);
+    read_i16s(body, out.out_w, b * 2 * h);
+    for (int k = 0; k < b; ++k, body += 4) out.out_b[k] = i32_at(body);
     // The name reaches info strings: anything but printable ASCII would break
     // the line, so it is shown as '?'.
     int len = 0;
@@ -131,9 +145,10 @@ bool read_network_file(const char* path, Network& out, char* why, size_t why_cap
         snprintf(why, why_cap, "cannot be opened: %s", strerror(errno));
         return false;
     }
-    // One byte more than a network tells a longer file from a good one.
-    std::unique_ptr<unsigned char[]> bytes(new unsigned char[NET_FILE_BYTES + 1]);
-    const size_t n = fread(bytes.get(), 1, NET_FILE_BYTES + 1, f);
+    // One byte more than the longest network tells a longer file from a good
+    // one.
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[NET_MAX_FILE_BYTES + 1]);
+    const size_t n = fread(bytes.get(), 1, NET_MAX_FILE_BYTES + 1, f);
     const bool failed = ferror(f) != 0;
     fclose(f);
     if (failed) {

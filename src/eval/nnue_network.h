@@ -6,31 +6,74 @@
 
 namespace eval {
 
-// The architecture and quantisation that the file format fixes: 768 inputs
-// (colour x type x square, seen from each side), 256 hidden neurons a side,
-// squared clipped ReLU, one output.
+// What every network shares: 768 inputs (colour x type x square, seen from
+// each side), squared clipped ReLU, and the quantisation.  What a file
+// chooses: the hidden neurons a side (256 or 512) and the output buckets (1,
+// or 8 chosen by the material on the board); a version-1 file has 256 and 1.
 constexpr int NET_INPUTS = 768;
-constexpr int NET_HIDDEN = 256;
 constexpr int NET_QA = 255;    // hidden-layer quantisation
 constexpr int NET_QB = 64;     // output-weight quantisation
 constexpr int NET_SCALE = 400; // centipawns per unit of the float output
-constexpr uint32_t NET_VERSION = 1;
 constexpr uint32_t NET_ACTIVATION_SCRELU = 1;
 constexpr int NET_HEADER_BYTES = 80;
 constexpr int NET_NAME_BYTES = 32;
-constexpr uint32_t NET_PAYLOAD_BYTES =
-    NET_INPUTS * NET_HIDDEN * 2 + NET_HIDDEN * 2 + 2 * NET_HIDDEN * 2 + 4; // 394756
-constexpr uint32_t NET_FILE_BYTES = NET_HEADER_BYTES + NET_PAYLOAD_BYTES;
 
-// The weights, aligned for whole-vector loads.  The file's bytes are copied
-// into this record at load time, so nothing depends on where they came from.
+// The widths and bucket counts the engine evaluates; the records below are
+// sized for the largest.
+constexpr int NET_NARROW = 256;
+constexpr int NET_WIDE = 512;
+constexpr int NET_MAX_HIDDEN = NET_WIDE;
+constexpr int NET_MAX_BUCKETS = 8;
+
+// Version 1 fixes 256 neurons and one output; version 2 records both in its
+// header.
+constexpr uint32_t NET_VERSION_SINGLE = 1;
+constexpr uint32_t NET_VERSION_ARCH = 2;
+
+constexpr uint32_t net_payload_bytes(int hidden, int buckets) {
+    return uint32_t(NET_INPUTS * hidden * 2 + hidden * 2 + buckets * (2 * hidden * 2 + 4));
+}
+constexpr uint32_t net_file_bytes(int hidden, int buckets) {
+    return NET_HEADER_BYTES + net_payload_bytes(hidden, buckets);
+}
+// The longest file a reader has to take in.
+constexpr uint32_t NET_MAX_FILE_BYTES = net_file_bytes(NET_MAX_HIDDEN, NET_MAX_BUCKETS);
+static_assert(net_file_bytes(NET_NARROW, 1) == 394836, "the version-1 file's size");
+
+// The weights, aligned for whole-vector loads, packed for the network's own
+// width: feature f's weights are ft_w[f * hidden, (f + 1) * hidden), so a
+// 256-wide network lies in memory as it always has.  The file's bytes are
+// copied into this record at load time, so nothing depends on where they
+// came from.
 struct Network {
-    alignas(64) int16_t ft_w[NET_INPUTS][NET_HIDDEN]; // a feature's 256 weights together
-    alignas(64) int16_t ft_b[NET_HIDDEN];
-    alignas(64) int16_t out_w[2 * NET_HIDDEN]; // side to move's half first
-    int32_t out_b;
+    alignas(64) int16_t ft_w[NET_INPUTS * NET_MAX_HIDDEN];
+    alignas(64) int16_t ft_b[NET_MAX_HIDDEN];
+    // Bucket b's 2 * hidden weights from out_w[b * 2 * hidden], the side to
+    // move's half first.
+    alignas(64) int16_t out_w[NET_MAX_BUCKETS * 2 * NET_MAX_HIDDEN];
+    int32_t out_b[NET_MAX_BUCKETS];
+    int hidden;                    // NET_NARROW or NET_WIDE
+    int buckets;                   // 1 or NET_MAX_BUCKETS
     char name[NET_NAME_BYTES + 1]; // printable ASCII, zero-terminated
 };
+
+inline const int16_t* feature_weights(const Network& n, int feature) {
+    return n.ft_w + size_t(feature) * size_t(n.hidden);
+}
+inline const int16_t* output_weights(const Network& n, int bucket) {
+    return n.out_w + size_t(bucket) * 2 * size_t(n.hidden);
+}
+
+// The output bucket of a position with this many pieces on the board (kings
+// included): one bucket for every four pieces, 2..5 pieces in bucket 0 and
+// 30..32 in bucket 7, for the network's own evaluation and for the trainers
+// alike; always 0 with one bucket.  A board of more than 32 pieces (a FEN
+// can say so) shares the last bucket.
+inline int output_bucket(int pieces, int buckets) {
+    if (buckets == 1) return 0;
+    const int b = (pieces - 2) / 4;
+    return b < 0 ? 0 : b >= buckets ? buckets - 1 : b;
+}
 
 // The network the evaluation uses when it is selected (evaluate.h): written
 // between searches only, read by every search thread.
@@ -46,7 +89,7 @@ uint32_t fnv1a(const unsigned char* bytes, size_t n);
 // out untouched.
 bool read_network(const unsigned char* bytes, size_t n, Network& out, char* why, size_t why_cap);
 // The same for a file; also refuses a path that is missing, a directory or
-// not a regular file, and any file longer than the format's size.
+// not a regular file, and any file longer than the longest network.
 bool read_network_file(const char* path, Network& out, char* why, size_t why_cap);
 // The network compiled into the binary (nets/orlo-default.nnue at build time).
 bool read_builtin_network(Network& out, char* why, size_t why_cap);

@@ -12,9 +12,9 @@ namespace eval {
 
 namespace {
 
-uint32_t half_sum_plain(const int16_t* acc, const int16_t* w) {
+template <int H> uint32_t half_sum_plain(const int16_t* acc, const int16_t* w) {
     uint32_t sum = 0;
-    for (int j = 0; j < NET_HIDDEN; ++j) {
+    for (int j = 0; j < H; ++j) {
         const int v = acc[j] < 0 ? 0 : acc[j] > NET_QA ? NET_QA : acc[j];
         const int16_t vw = int16_t(v * w[j]);
         sum += uint32_t(v * int32_t(vw));
@@ -22,11 +22,17 @@ uint32_t half_sum_plain(const int16_t* acc, const int16_t* w) {
     return sum;
 }
 
+template <int H>
+int32_t output_sum_plain(const Network& net, int bucket, const int16_t* us, const int16_t* them) {
+    const int16_t* w = net.out_w + size_t(bucket) * 2 * H;
+    return int32_t(half_sum_plain<H>(us, w) + half_sum_plain<H>(them, w + H));
+}
+
 #ifdef __AVX2__
-__m256i half_sum_avx2(const int16_t* acc, const int16_t* w, __m256i sum) {
+template <int H> __m256i half_sum_avx2(const int16_t* acc, const int16_t* w, __m256i sum) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i qa = _mm256_set1_epi16(NET_QA);
-    for (int j = 0; j < NET_HIDDEN; j += 16) {
+    for (int j = 0; j < H; j += 16) {
         const __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i*>(acc + j));
         const __m256i v = _mm256_min_epi16(_mm256_max_epi16(x, zero), qa);
         const __m256i wj = _mm256_load_si256(reinterpret_cast<const __m256i*>(w + j));
@@ -39,25 +45,38 @@ __m256i half_sum_avx2(const int16_t* acc, const int16_t* w, __m256i sum) {
 
 } // namespace
 
-int32_t output_sum_plain(const Network& net, const int16_t* us, const int16_t* them) {
-    return int32_t(half_sum_plain(us, net.out_w) + half_sum_plain(them, net.out_w + NET_HIDDEN));
-}
-
-int32_t output_sum(const Network& net, const int16_t* us, const int16_t* them) {
+template <int H>
+int32_t output_sum(const Network& net, int bucket, const int16_t* us, const int16_t* them) {
 #ifdef __AVX2__
-    __m256i sum = half_sum_avx2(us, net.out_w, _mm256_setzero_si256());
-    sum = half_sum_avx2(them, net.out_w + NET_HIDDEN, sum);
+    // Every bucket's weights start on a 64-byte boundary: 2 * H int16s are a
+    // whole number of cache lines.
+    const int16_t* w = net.out_w + size_t(bucket) * 2 * H;
+    __m256i sum = half_sum_avx2<H>(us, w, _mm256_setzero_si256());
+    sum = half_sum_avx2<H>(them, w + H, sum);
     const __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
     const __m128i s2 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, 0x4E));
     const __m128i s1 = _mm_add_epi32(s2, _mm_shuffle_epi32(s2, 0xB1));
     return _mm_cvtsi128_si32(s1);
 #else
-    return output_sum_plain(net, us, them);
+    return output_sum_plain<H>(net, bucket, us, them);
 #endif
 }
 
-int output_cp(const Network& net, int32_t sum) {
-    const int32_t out = int32_t(uint32_t(sum / NET_QA) + uint32_t(net.out_b));
+template int32_t output_sum<NET_NARROW>(const Network&, int, const int16_t*, const int16_t*);
+template int32_t output_sum<NET_WIDE>(const Network&, int, const int16_t*, const int16_t*);
+
+int32_t output_sum(const Network& net, int bucket, const int16_t* us, const int16_t* them) {
+    return net.hidden == NET_WIDE ? output_sum<NET_WIDE>(net, bucket, us, them)
+                                  : output_sum<NET_NARROW>(net, bucket, us, them);
+}
+
+int32_t output_sum_plain(const Network& net, int bucket, const int16_t* us, const int16_t* them) {
+    return net.hidden == NET_WIDE ? output_sum_plain<NET_WIDE>(net, bucket, us, them)
+                                  : output_sum_plain<NET_NARROW>(net, bucket, us, them);
+}
+
+int output_cp(const Network& net, int bucket, int32_t sum) {
+    const int32_t out = int32_t(uint32_t(sum / NET_QA) + uint32_t(net.out_b[bucket]));
     return int(int64_t(out) * NET_SCALE / (NET_QA * NET_QB));
 }
 

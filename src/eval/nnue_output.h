@@ -1,5 +1,6 @@
 // The network's output layer: the squared clipped activations of both
-// perspectives weighed and summed, then scaled to centipawns.
+// perspectives weighed by one output bucket's weights and summed, then scaled
+// to centipawns.
 #pragma once
 #include <cstdint>
 
@@ -7,15 +8,23 @@
 
 namespace eval {
 
-// sum over j of v(us[j]) * (v(us[j]) * out_w[j]) plus the same over them with
-// the second half of out_w, where v clamps to 0..QA and each v * out_w is a
-// 16-bit product; 32-bit wrap-around sum.  The dispatching function takes the
+// With w = output_weights(net, bucket): sum over j of v(us[j]) * (v(us[j]) *
+// w[j]) plus the same over them with the second half of w, where v clamps to
+// 0..QA and each v * w is a 16-bit product; 32-bit wrap-around sum.  us and
+// them hold net.hidden values each.  The dispatching function takes the
 // vector path the build's instruction set has (AVX2) and gives exactly the
 // integers of the plain one.
-int32_t output_sum(const Network& net, const int16_t* us, const int16_t* them);
-int32_t output_sum_plain(const Network& net, const int16_t* us, const int16_t* them);
+int32_t output_sum(const Network& net, int bucket, const int16_t* us, const int16_t* them);
+int32_t output_sum_plain(const Network& net, int bucket, const int16_t* us, const int16_t* them);
+// output_sum for a network of width H (net.hidden == H).
+template <int H>
+int32_t output_sum(const Network& net, int bucket, const int16_t* us, const int16_t* them);
 
-// The sum in centipawns for the side to move: (sum / QA + out_b) * SCALE / (QA * QB).
-int output_cp(const Network& net, int32_t sum);
+extern template int32_t output_sum<NET_NARROW>(const Network&, int, const int16_t*, const int16_t*);
+extern template int32_t output_sum<NET_WIDE>(const Network&, int, const int16_t*, const int16_t*);
+
+// The sum in centipawns for the side to move: (sum / QA + out_b[bucket]) *
+// SCALE / (QA * QB).
+int output_cp(const Network& net, int bucket, int32_t sum);
 
 } // namespace eval

@@ -216,8 +216,11 @@ bool load_eval_file(const char* path, const char* option, bool quiet = false) {
     eval::install_network(*net);
     if (path != eval_file) snprintf(eval_file, sizeof eval_file, "%s", path);
     if (!quiet)
-        reply("info string %s: network %s loaded from %s (%u bytes)\n", option, eval::network.name,
-              path, eval::NET_FILE_BYTES);
+        reply("info string %s: network %s loaded from %s (%u bytes, %d hidden, %d output "
+              "bucket%s)\n",
+              option, eval::network.name, path,
+              eval::net_file_bytes(eval::network.hidden, eval::network.buckets),
+              eval::network.hidden, eval::network.buckets, eval::network.buckets == 1 ? "" : "s");
     return true;
 }
 

@@ -34,7 +34,7 @@ const char* const usage_text =
     "usage: orlo-tools train DATA... -out FILE [-epochs N] [-lambda L] [-threads T]\n"
     "                  [-batch N] [-lr R] [-lr-end F] [-holdout PERCENT] [-seed S]\n"
     "                  [-name NAME] [-max-positions N] [-eval-scale K] [-init FILE]\n"
-    "                  [-resume FILE.ckpt]\n";
+    "                  [-resume FILE.ckpt] [-hidden 256|512] [-buckets 1|8]\n";
 
 constexpr int CHECK_POSITIONS = 256;
 
@@ -51,6 +51,7 @@ struct Args {
     long long seed = 1;
     long long max_positions = 0;
     double eval_scale = 400.0;
+    train::Architecture arch;
 };
 
 bool read_integer(const char* text, long long low, long long high, long long& out) {
@@ -101,9 +102,10 @@ bool parse_args(int argc, char** argv, Args& a) {
         }
         // One dash or two, so that the script's command line carries over.
         const std::string name = arg.compare(0, 2, "--") == 0 ? arg.substr(2) : arg.substr(1);
-        static const char* const known[] = {
-            "out",     "epochs", "lambda", "threads",       "batch",      "lr",   "lr-end",
-            "holdout", "seed",   "name",   "max-positions", "eval-scale", "init", "resume"};
+        static const char* const known[] = {"out",   "epochs", "lambda",        "threads",
+                                            "batch", "lr",     "lr-end",        "holdout",
+                                            "seed",  "name",   "max-positions", "eval-scale",
+                                            "init",  "resume", "hidden",        "buckets"};
         bool found = false;
         for (const char* k : known) found = found || name == k;
         if (!found) return fail("unknown option %s", arg.c_str());
@@ -131,6 +133,15 @@ bool parse_args(int argc, char** argv, Args& a) {
         if (name == "epochs") ok = integer(1, 1000000, a.epochs);
         if (name == "threads") ok = integer(1, 1024, a.threads);
         if (name == "batch") ok = integer(1, 1 << 30, a.batch);
+        if (name == "hidden" || name == "buckets") {
+            int& field = name == "hidden" ? a.arch.hidden : a.arch.buckets;
+            const bool hidden = name == "hidden";
+            if (!read_integer(value, 0, 1 << 20, n) ||
+                (hidden ? n != eval::NET_NARROW && n != eval::NET_WIDE
+                        : n != 1 && n != eval::NET_MAX_BUCKETS))
+                return fail("%s wants %s", arg.c_str(), hidden ? "256 or 512" : "1 or 8");
+            field = int(n);
+        }
         if (name == "lambda") ok = real(a.lambda);
         if (name == "lr") ok = real(a.lr);
         if (name == "lr-end") ok = real(a.lr_end);
@@ -253,10 +264,13 @@ int cmd_train(int argc, char** argv) {
            n, a.data.size(), pieces / double(sample), train_set.size(), n_held,
            core::now_seconds(0) - started, python_float(a.lambda).c_str(), python_float(k).c_str(),
            a.batch, a.threads);
+    const train::Architecture& arch = a.arch;
+    printf("network: %d inputs, %d hidden neurons a side, %d output bucket%s\n", train::INPUTS,
+           arch.hidden, arch.buckets, arch.buckets == 1 ? "" : "s by material");
 
     std::unique_ptr<train::Floats> weights;
     try {
-        weights = std::make_unique<train::Floats>(train::PARAMS_PADDED);
+        weights = std::make_unique<train::Floats>(arch.padded());
     } catch (const std::bad_alloc&) {
         fprintf(stderr, "orlo-tools train: no memory for the network\n");
         return 2;
@@ -269,12 +283,18 @@ int cmd_train(int argc, char** argv) {
             fprintf(stderr, "orlo-tools train: cannot start from %s: %s\n", a.init.c_str(), why);
             return 2;
         }
-        train::init_from_network(w, *net);
-        printf("first weights: %s (name %s)\n", a.init.c_str(), net->name);
+        std::string reason;
+        if (!train::init_from_network(w, arch, *net, reason)) {
+            fprintf(stderr, "orlo-tools train: cannot start from %s: %s\n", a.init.c_str(),
+                    reason.c_str());
+            return 2;
+        }
+        printf("first weights: %s (name %s%s)\n", a.init.c_str(), net->name,
+               net->buckets < arch.buckets ? ", its one output in every bucket" : "");
     } else {
-        train::init_from_seed(w, uint64_t(a.seed));
+        train::init_from_seed(w, arch, uint64_t(a.seed));
     }
-    train::Trainer trainer(w, records.data(), targets.data(), int(a.threads), k);
+    train::Trainer trainer(arch, w, records.data(), targets.data(), int(a.threads), k);
 
     const long steps_per_epoch = long((train_set.size() + size_t(a.batch) - 1) / size_t(a.batch));
     train::Schedule schedule;
@@ -290,7 +310,7 @@ int cmd_train(int argc, char** argv) {
     long first_epoch = 1;
     if (!a.resume.empty()) {
         train::CheckpointInfo got;
-        if (!train::read_checkpoint(a.resume, got, w, trainer.first_moment(),
+        if (!train::read_checkpoint(a.resume, arch, got, w, trainer.first_moment(),
                                     trainer.second_moment(), error)) {
             fprintf(stderr, "orlo-tools train: cannot resume from %s\n", error.c_str());
             return 2;
@@ -329,8 +349,8 @@ int cmd_train(int argc, char** argv) {
         fflush(stdout);
         info.epoch = uint32_t(epoch);
         info.adam_steps = uint64_t(trainer.adam_steps);
-        train::quantise(w, a.name.c_str(), *q);
-        if (!train::write_checkpoint(checkpoint, info, w, trainer.first_moment(),
+        train::quantise(w, arch, a.name.c_str(), *q);
+        if (!train::write_checkpoint(checkpoint, arch, info, w, trainer.first_moment(),
                                      trainer.second_moment(), error) ||
             !train::write_file_atomically(a.out + ".epoch" + std::to_string(epoch),
                                           train::network_file_bytes(*q), error)) {
@@ -339,13 +359,13 @@ int cmd_train(int argc, char** argv) {
         }
     }
 
-    train::quantise(w, a.name.c_str(), *q);
+    train::quantise(w, arch, a.name.c_str(), *q);
     if (!train::write_file_atomically(a.out, train::network_file_bytes(*q), error)) {
         fprintf(stderr, "orlo-tools train: %s\n", error.c_str());
         return 1;
     }
     printf("wrote %s (%u bytes, name %s), checkpoint %s, %.0f s in all\n", a.out.c_str(),
-           eval::NET_FILE_BYTES, a.name.c_str(), checkpoint.c_str(),
+           eval::net_file_bytes(arch.hidden, arch.buckets), a.name.c_str(), checkpoint.c_str(),
            core::now_seconds(0) - started);
 
     // The check positions: the script's draw from the held-back records (or
@@ -358,7 +378,7 @@ int cmd_train(int argc, char** argv) {
     for (size_t i = 0; i < count; ++i) check[i] = pool[pick[i]];
     fflush(stdout);
     const bool ok =
-        train::check_network_file(a.out, w, records.data(), check.data(), count, stdout);
+        train::check_network_file(a.out, w, arch, records.data(), check.data(), count, stdout);
     return ok ? 0 : 1;
 }
 

@@ -43,17 +43,20 @@ std::string record_fen(const Record& r) {
 namespace {
 
 // The float model with the file's integers as its weights, in doubles.
-double dequantised_cp(const eval::Network& q, const uint16_t* us, const uint16_t* them, int n) {
+double dequantised_cp(const eval::Network& q, int bucket, const uint16_t* us, const uint16_t* them,
+                      int n) {
     const double qa = eval::NET_QA, qb = eval::NET_QB;
-    double y = double(q.out_b) / (qa * qb);
+    const int h = q.hidden;
+    const int16_t* out = eval::output_weights(q, bucket);
+    double y = double(q.out_b[bucket]) / (qa * qb);
     for (int half = 0; half < 2; ++half) {
         const uint16_t* f = half ? them : us;
-        for (int j = 0; j < HIDDEN; ++j) {
+        for (int j = 0; j < h; ++j) {
             double a = 0;
-            for (int i = 0; i < n; ++i) a += q.ft_w[f[i]][j] / qa;
+            for (int i = 0; i < n; ++i) a += eval::feature_weights(q, f[i])[j] / qa;
             a += q.ft_b[j] / qa;
             a = a < 0 ? 0 : a > 1 ? 1 : a;
-            y += a * a * (q.out_w[half * HIDDEN + j] / qb);
+            y += a * a * (out[half * h + j] / qb);
         }
     }
     return y * SCALE;
@@ -61,12 +64,17 @@ double dequantised_cp(const eval::Network& q, const uint16_t* us, const uint16_t
 
 } // namespace
 
-bool check_network_file(const std::string& path, const float* w, const Record* records,
-                        const uint32_t* idx, size_t n, FILE* out) {
+bool check_network_file(const std::string& path, const float* w, const Architecture& arch,
+                        const Record* records, const uint32_t* idx, size_t n, FILE* out) {
     std::unique_ptr<eval::Network> net(new eval::Network);
     char why[160];
     if (!eval::read_network_file(path.c_str(), *net, why, sizeof why)) {
         fprintf(out, "check: %s does not read back: %s\n", path.c_str(), why);
+        return false;
+    }
+    if (net->hidden != arch.hidden || net->buckets != arch.buckets) {
+        fprintf(out, "check: %s reads back as %d hidden and %d buckets, not %d and %d\n",
+                path.c_str(), net->hidden, net->buckets, arch.hidden, arch.buckets);
         return false;
     }
     eval::install_network(*net);
@@ -88,8 +96,9 @@ bool check_network_file(const std::string& path, const float* w, const Record* r
         const int pieces = record_features(r, white, black);
         const uint16_t* us = r.stm ? black : white;
         const uint16_t* them = r.stm ? white : black;
-        const double model = double(model_output(w, us, them, pieces)) * SCALE;
-        const double exact = dequantised_cp(*net, us, them, pieces);
+        const int bucket = record_bucket(r, arch);
+        const double model = double(model_output(w, arch, bucket, us, them, pieces)) * SCALE;
+        const double exact = dequantised_cp(*net, bucket, us, them, pieces);
         sum += std::fabs(engine - model);
         worst = std::fmax(worst, std::fabs(engine - model));
         layout = std::fmax(layout, std::fabs(engine - exact));

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "train/model.h"
-
 namespace train {
 
 namespace {
@@ -17,9 +15,9 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "checkpoints are written as the machine's floats, little-endian");
 
-constexpr char MAGIC[8] = {'O', 'R', 'L', 'O', 'T', 'R', 'N', '1'};
-constexpr size_t HEADER = 48;
-constexpr size_t FILE_BYTES = HEADER + 3 * PARAMS * sizeof(float);
+constexpr char MAGIC[8] = {'O', 'R', 'L', 'O', 'T', 'R', 'N', '2'};
+constexpr char MAGIC_SINGLE[8] = {'O', 'R', 'L', 'O', 'T', 'R', 'N', '1'};
+constexpr size_t HEADER = 56, HEADER_SINGLE = 48;
 
 void put(unsigned char* at, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = uint8_t(v >> (8 * i));
@@ -30,19 +28,56 @@ uint64_t get(const unsigned char* at, int bytes) {
     return v;
 }
 
+// What a header says, whichever of the two it is.
+struct Header {
+    size_t bytes;
+    uint64_t hidden, buckets, params;
+    CheckpointInfo info;
+};
+
+bool parse_header(const unsigned char* head, size_t n, Header& h) {
+    if (n >= HEADER && memcmp(head, MAGIC, sizeof MAGIC) == 0) {
+        h.bytes = HEADER;
+        h.hidden = get(head + 8, 4);
+        h.buckets = get(head + 12, 4);
+        h.params = get(head + 16, 4);
+        h.info.epoch = uint32_t(get(head + 20, 4));
+        h.info.batch = uint32_t(get(head + 24, 4));
+        h.info.adam_steps = get(head + 32, 8);
+        h.info.records = get(head + 40, 8);
+        h.info.seed = get(head + 48, 8);
+        return true;
+    }
+    if (n >= HEADER_SINGLE && memcmp(head, MAGIC_SINGLE, sizeof MAGIC_SINGLE) == 0) {
+        h.bytes = HEADER_SINGLE;
+        h.hidden = get(head + 8, 4);
+        h.buckets = 1;
+        h.params = get(head + 12, 4);
+        h.info.epoch = uint32_t(get(head + 16, 4));
+        h.info.batch = uint32_t(get(head + 20, 4));
+        h.info.adam_steps = get(head + 24, 8);
+        h.info.records = get(head + 32, 8);
+        h.info.seed = get(head + 40, 8);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
-bool write_checkpoint(const std::string& path, const CheckpointInfo& info, const float* w,
-                      const float* m, const float* v, std::string& error) {
+bool write_checkpoint(const std::string& path, const Architecture& arch, const CheckpointInfo& info,
+                      const float* w, const float* m, const float* v, std::string& error) {
+    const size_t params = arch.params();
     unsigned char head[HEADER] = {};
     memcpy(head, MAGIC, sizeof MAGIC);
-    put(head + 8, HIDDEN, 4);
-    put(head + 12, PARAMS, 4);
-    put(head + 16, info.epoch, 4);
-    put(head + 20, info.batch, 4);
-    put(head + 24, info.adam_steps, 8);
-    put(head + 32, info.records, 8);
-    put(head + 40, info.seed, 8);
+    put(head + 8, uint64_t(arch.hidden), 4);
+    put(head + 12, uint64_t(arch.buckets), 4);
+    put(head + 16, params, 4);
+    put(head + 20, info.epoch, 4);
+    put(head + 24, info.batch, 4);
+    put(head + 32, info.adam_steps, 8);
+    put(head + 40, info.records, 8);
+    put(head + 48, info.seed, 8);
     const std::string tmp = path + ".tmp";
     FILE* f = fopen(tmp.c_str(), "wb");
     if (!f) {
@@ -50,7 +85,7 @@ bool write_checkpoint(const std::string& path, const CheckpointInfo& info, const
         return false;
     }
     bool ok = fwrite(head, 1, HEADER, f) == HEADER;
-    for (const float* vec : {w, m, v}) ok = ok && fwrite(vec, sizeof(float), PARAMS, f) == PARAMS;
+    for (const float* vec : {w, m, v}) ok = ok && fwrite(vec, sizeof(float), params, f) == params;
     ok = fclose(f) == 0 && ok;
     if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
         error = path + ": " + (ok ? strerror(errno) : "write failed");
@@ -60,16 +95,15 @@ bool write_checkpoint(const std::string& path, const CheckpointInfo& info, const
     return true;
 }
 
-bool read_checkpoint(const std::string& path, CheckpointInfo& info, float* w, float* m, float* v,
-                     std::string& error) {
+bool read_checkpoint(const std::string& path, const Architecture& arch, CheckpointInfo& info,
+                     float* w, float* m, float* v, std::string& error) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         error = path + ": " + strerror(errno);
         return false;
     }
-    if (!S_ISREG(st.st_mode) || size_t(st.st_size) != FILE_BYTES) {
-        error = path + ": not a checkpoint of this trainer (" + std::to_string(st.st_size) +
-                " bytes, one has " + std::to_string(FILE_BYTES) + ")";
+    if (!S_ISREG(st.st_mode)) {
+        error = path + ": not a checkpoint of this trainer (not a regular file)";
         return false;
     }
     FILE* f = fopen(path.c_str(), "rb");
@@ -78,29 +112,42 @@ bool read_checkpoint(const std::string& path, CheckpointInfo& info, float* w, fl
         return false;
     }
     unsigned char head[HEADER];
-    bool ok = fread(head, 1, HEADER, f) == HEADER;
-    if (ok && (memcmp(head, MAGIC, sizeof MAGIC) != 0 || get(head + 8, 4) != uint64_t(HIDDEN) ||
-               get(head + 12, 4) != PARAMS)) {
+    Header h;
+    const size_t got = fread(head, 1, HEADER, f);
+    if (!parse_header(head, got, h)) {
         fclose(f);
-        error = path + ": not a checkpoint of this trainer (magic or architecture differ)";
+        error = path + ": not a checkpoint of this trainer (no checkpoint magic)";
         return false;
     }
-    for (float* vec : {w, m, v}) ok = ok && fread(vec, sizeof(float), PARAMS, f) == PARAMS;
+    if (h.hidden != uint64_t(arch.hidden) || h.buckets != uint64_t(arch.buckets)) {
+        fclose(f);
+        error = path + ": a checkpoint of " + std::to_string(h.hidden) + " hidden and " +
+                std::to_string(h.buckets) + " output buckets, this run trains " +
+                std::to_string(arch.hidden) + " and " + std::to_string(arch.buckets) +
+                " (-hidden, -buckets)";
+        return false;
+    }
+    const size_t params = arch.params();
+    const size_t want = h.bytes + 3 * params * sizeof(float);
+    if (h.params != params || size_t(st.st_size) != want) {
+        fclose(f);
+        error = path + ": not a checkpoint of this trainer (" + std::to_string(st.st_size) +
+                " bytes, one has " + std::to_string(want) + ")";
+        return false;
+    }
+    bool ok = fseek(f, long(h.bytes), SEEK_SET) == 0;
+    for (float* vec : {w, m, v}) ok = ok && fread(vec, sizeof(float), params, f) == params;
     fclose(f);
     if (!ok) {
         error = path + ": read error";
         return false;
     }
-    for (size_t i = 0; i < PARAMS; ++i)
+    for (size_t i = 0; i < params; ++i)
         if (!std::isfinite(w[i]) || !std::isfinite(m[i]) || !(v[i] >= 0) || std::isinf(v[i])) {
             error = path + ": not a checkpoint of this trainer (a weight or moment is not finite)";
             return false;
         }
-    info.epoch = uint32_t(get(head + 16, 4));
-    info.batch = uint32_t(get(head + 20, 4));
-    info.adam_steps = get(head + 24, 8);
-    info.records = get(head + 32, 8);
-    info.seed = get(head + 40, 8);
+    info = h.info;
     return true;
 }
 

@@ -13,9 +13,6 @@ namespace train {
 
 namespace {
 
-// The file format fixes the width; a trainer of another width needs a format
-// that holds it (and a reader and writer here that know it).
-static_assert(HIDDEN == eval::NET_HIDDEN, "the network file format holds 256 neurons a side");
 static_assert(INPUTS == eval::NET_INPUTS);
 
 constexpr double QA = eval::NET_QA, QB = eval::NET_QB;
@@ -39,62 +36,85 @@ int16_t round_i16(double x) {
 
 } // namespace
 
-void init_from_seed(float* w, uint64_t seed) {
+void init_from_seed(float* w, const Architecture& a, uint64_t seed) {
+    const size_t h = size_t(a.hidden), outputs = size_t(a.buckets);
     TorchGenerator g(seed);
-    // torch.nn.EmbeddingBag(769, HIDDEN): normal_ over its weight (the
+    // torch.nn.EmbeddingBag(769, hidden): normal_ over its weight (the
     // padding row included), which the script overwrites below.
-    g.skip(size_t(INPUTS + 1) * HIDDEN);
-    // torch.nn.Linear(2 * HIDDEN, 1): kaiming_uniform_(a = sqrt 5) for the
-    // weight, uniform +-1/sqrt(fan_in) for the bias, with Python's doubles.
-    const double fan_in = 2.0 * HIDDEN;
-    const double a = std::sqrt(5.0);
-    const double gain = std::sqrt(2.0 / (1 + a * a));
+    g.skip((INPUTS + 1) * h);
+    // torch.nn.Linear(2 * hidden, buckets): kaiming_uniform_(a = sqrt 5) for
+    // the weight (bucket by bucket), uniform +-1/sqrt(fan_in) for the bias,
+    // with Python's doubles.
+    const double fan_in = 2.0 * double(h);
+    const double slope = std::sqrt(5.0);
+    const double gain = std::sqrt(2.0 / (1 + slope * slope));
     const double bound_w = std::sqrt(3.0) * (gain / std::sqrt(fan_in));
-    for (int j = 0; j < 2 * HIDDEN; ++j) w[OUT_W + size_t(j)] = g.uniform(-bound_w, bound_w);
+    for (size_t j = 0; j < outputs * 2 * h; ++j) w[a.out_w() + j] = g.uniform(-bound_w, bound_w);
     const double bound_b = 1 / std::sqrt(fan_in);
-    w[OUT_B] = g.uniform(-bound_b, bound_b);
+    for (size_t k = 0; k < outputs; ++k) w[a.out_b() + k] = g.uniform(-bound_b, bound_b);
     // The script's own: the feature layer (the padding row's draws are
     // discarded) and its bias uniform in +-bound / 4, bound = 1 / sqrt(32).
     const double bound = 1.0 / std::sqrt(double(MAX_PIECES));
-    for (size_t i = 0; i < size_t(INPUTS) * HIDDEN; ++i)
-        w[FT_W + i] = g.uniform(-bound / 4, bound / 4);
-    g.skip(HIDDEN);
-    for (int j = 0; j < HIDDEN; ++j) w[FT_B + size_t(j)] = g.uniform(-bound / 4, bound / 4);
+    for (size_t i = 0; i < INPUTS * h; ++i) w[i] = g.uniform(-bound / 4, bound / 4);
+    g.skip(h);
+    for (size_t j = 0; j < h; ++j) w[a.ft_b() + j] = g.uniform(-bound / 4, bound / 4);
 }
 
-void init_from_network(float* w, const eval::Network& net) {
-    for (int f = 0; f < INPUTS; ++f)
-        for (int j = 0; j < HIDDEN; ++j)
-            w[FT_W + size_t(f) * HIDDEN + size_t(j)] = float(double(net.ft_w[f][j]) / QA);
-    for (int j = 0; j < HIDDEN; ++j) w[FT_B + size_t(j)] = float(double(net.ft_b[j]) / QA);
-    for (int j = 0; j < 2 * HIDDEN; ++j) w[OUT_W + size_t(j)] = float(double(net.out_w[j]) / QB);
-    w[OUT_B] = float(double(net.out_b) / (QA * QB));
+bool init_from_network(float* w, const Architecture& a, const eval::Network& net,
+                       std::string& why) {
+    if (net.hidden != a.hidden) {
+        why = "it has " + std::to_string(net.hidden) + " hidden neurons, this run trains " +
+              std::to_string(a.hidden) + " (-hidden)";
+        return false;
+    }
+    if (net.buckets != 1 && net.buckets != a.buckets) {
+        why = "it has " + std::to_string(net.buckets) + " output buckets, this run trains " +
+              std::to_string(a.buckets) + " (-buckets)";
+        return false;
+    }
+    const size_t h = size_t(a.hidden);
+    for (size_t i = 0; i < INPUTS * h; ++i) w[i] = float(double(net.ft_w[i]) / QA);
+    for (size_t j = 0; j < h; ++j) w[a.ft_b() + j] = float(double(net.ft_b[j]) / QA);
+    for (int k = 0; k < a.buckets; ++k) {
+        // A network of one output gives every bucket that output.
+        const int from = net.buckets == 1 ? 0 : k;
+        const int16_t* out = eval::output_weights(net, from);
+        for (size_t j = 0; j < 2 * h; ++j)
+            w[a.out_w() + size_t(k) * 2 * h + j] = float(double(out[j]) / QB);
+        w[a.out_b() + size_t(k)] = float(double(net.out_b[from]) / (QA * QB));
+    }
+    return true;
 }
 
-void quantise(const float* w, const char* name, eval::Network& out) {
-    for (int f = 0; f < INPUTS; ++f)
-        for (int j = 0; j < HIDDEN; ++j)
-            out.ft_w[f][j] = round_i16(double(w[FT_W + size_t(f) * HIDDEN + size_t(j)]) * QA);
-    for (int j = 0; j < HIDDEN; ++j) out.ft_b[j] = round_i16(double(w[FT_B + size_t(j)]) * QA);
-    for (int j = 0; j < 2 * HIDDEN; ++j)
-        out.out_w[j] = round_i16(double(w[OUT_W + size_t(j)]) * QB);
-    out.out_b = int32_t(std::nearbyint(double(w[OUT_B]) * QA * QB));
+void quantise(const float* w, const Architecture& a, const char* name, eval::Network& out) {
+    const size_t h = size_t(a.hidden);
+    out.hidden = a.hidden;
+    out.buckets = a.buckets;
+    for (size_t i = 0; i < INPUTS * h; ++i) out.ft_w[i] = round_i16(double(w[i]) * QA);
+    for (size_t j = 0; j < h; ++j) out.ft_b[j] = round_i16(double(w[a.ft_b() + j]) * QA);
+    for (size_t j = 0; j < size_t(a.buckets) * 2 * h; ++j)
+        out.out_w[j] = round_i16(double(w[a.out_w() + j]) * QB);
+    for (size_t k = 0; k < size_t(a.buckets); ++k)
+        out.out_b[k] = int32_t(std::nearbyint(double(w[a.out_b() + k]) * QA * QB));
     snprintf(out.name, sizeof out.name, "%.*s", eval::NET_NAME_BYTES - 1, name);
 }
 
 std::string network_file_bytes(const eval::Network& net) {
+    const size_t h = size_t(net.hidden), outputs = size_t(net.buckets);
     std::string payload;
-    payload.reserve(eval::NET_PAYLOAD_BYTES);
-    for (int f = 0; f < INPUTS; ++f)
-        for (int j = 0; j < HIDDEN; ++j) put_i16(payload, net.ft_w[f][j]);
-    for (int j = 0; j < HIDDEN; ++j) put_i16(payload, net.ft_b[j]);
-    for (int j = 0; j < 2 * HIDDEN; ++j) put_i16(payload, net.out_w[j]);
-    put_u32(payload, uint32_t(net.out_b));
+    payload.reserve(eval::net_payload_bytes(net.hidden, net.buckets));
+    for (size_t i = 0; i < INPUTS * h; ++i) put_i16(payload, net.ft_w[i]);
+    for (size_t j = 0; j < h; ++j) put_i16(payload, net.ft_b[j]);
+    for (size_t j = 0; j < outputs * 2 * h; ++j) put_i16(payload, net.out_w[j]);
+    for (size_t k = 0; k < outputs; ++k) put_u32(payload, uint32_t(net.out_b[k]));
 
+    // Version 1 says all a 256-wide network of one output is, and every
+    // reader, the engines built before version 2 included, takes it.
+    const bool single = net.hidden == eval::NET_NARROW && net.buckets == 1;
     std::string file("ORLONNUE", 8);
-    put_u32(file, eval::NET_VERSION);
+    put_u32(file, single ? eval::NET_VERSION_SINGLE : eval::NET_VERSION_ARCH);
     put_u32(file, uint32_t(eval::NET_INPUTS));
-    put_u32(file, uint32_t(eval::NET_HIDDEN));
+    put_u32(file, uint32_t(net.hidden));
     put_u32(file, eval::NET_ACTIVATION_SCRELU);
     put_u32(file, uint32_t(eval::NET_QA));
     put_u32(file, uint32_t(eval::NET_QB));
@@ -105,7 +125,7 @@ std::string network_file_bytes(const eval::Network& net) {
     put_u32(file, uint32_t(payload.size()));
     put_u32(file,
             eval::fnv1a(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()));
-    put_u32(file, 0);
+    put_u32(file, single ? 0 : uint32_t(net.buckets));
     return file + payload;
 }
 
@@ -131,11 +151,24 @@ bool write_file_atomically(const std::string& path, const std::string& data, std
     return true;
 }
 
-float model_output(const float* w, const uint16_t* us, const uint16_t* them, int n) {
-    alignas(64) float acc_us[HIDDEN], acc_them[HIDDEN];
-    kernels::accumulate(w, us, n, acc_us);
-    kernels::accumulate(w, them, n, acc_them);
-    return kernels::output(w, acc_us, acc_them);
+namespace {
+
+template <int H>
+float output_of(const float* w, const Architecture& a, int bucket, const uint16_t* us,
+                const uint16_t* them, int n) {
+    alignas(64) float acc_us[H], acc_them[H];
+    kernels::accumulate<H>(w, us, n, acc_us);
+    kernels::accumulate<H>(w, them, n, acc_them);
+    return kernels::output<H>(w + a.out_w() + size_t(bucket) * 2 * H, w[a.out_b() + size_t(bucket)],
+                              acc_us, acc_them);
+}
+
+} // namespace
+
+float model_output(const float* w, const Architecture& a, int bucket, const uint16_t* us,
+                   const uint16_t* them, int n) {
+    return a.hidden == eval::NET_WIDE ? output_of<eval::NET_WIDE>(w, a, bucket, us, them, n)
+                                      : output_of<eval::NET_NARROW>(w, a, bucket, us, them, n);
 }
 
 } // namespace train

@@ -1,8 +1,9 @@
 // The float network the trainer fits: the model of scripts/train-nnue, whose
-// quantised weights are the network file's integers (README, "Network file
-// format").  768 inputs a side to HIDDEN neurons shared by both sides,
-// clamp(x, 0, 1)^2 on both halves, one output over the 2 * HIDDEN
-// activations (the side to move's half first); cp = SCALE * y.
+// quantised weights are the network file's integers (docs/formats.md,
+// "Network file").  768 inputs a side to H neurons shared by both sides
+// (H = 256 or 512), clamp(x, 0, 1)^2 on both halves, and one output, or one of
+// eight chosen by the position's material, over the 2 * H activations (the
+// side to move's half first); cp = SCALE * y.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,28 +17,40 @@
 
 namespace train {
 
-// The hidden layer's width a side: the one place it is set.  Every loop and
-// buffer of the trainer follows it; the network file of this format version
-// holds 256 (eval::NET_HIDDEN), and only the file's reader and writer below
-// insist on that.
-constexpr int HIDDEN = 256;
-static_assert(HIDDEN % 16 == 0, "the dense loops work in blocks of 16 floats");
-
 // Every weight and bias stays within this after each step, which keeps the
 // quantised accumulators and products within 16 bits.
 constexpr float WEIGHT_LIMIT = 1.98f;
 constexpr float SCALE = float(eval::NET_SCALE);
 
-// The weights as one vector of floats: ft_w[INPUTS][HIDDEN] (a feature's
-// weights together), ft_b[HIDDEN], out_w[2 * HIDDEN] (the side to move's half
-// first), out_b.  Adam's moments and the gradients have the same layout.
-constexpr size_t FT_W = 0;
-constexpr size_t FT_B = FT_W + size_t(INPUTS) * HIDDEN;
-constexpr size_t OUT_W = FT_B + HIDDEN;
-constexpr size_t OUT_B = OUT_W + 2 * size_t(HIDDEN);
-constexpr size_t PARAMS = OUT_B + 1;
-// Rounded up to whole cache lines; the floats beyond PARAMS stay 0.
-constexpr size_t PARAMS_PADDED = (PARAMS + 63) / 64 * 64;
+// What a run trains: the hidden neurons a side and the output buckets (those
+// the engine evaluates), and where each part of the weights lies in the
+// one vector of floats that holds them: ft_w[INPUTS][hidden] (a feature's
+// weights together) from 0, ft_b[hidden], out_w[buckets][2 * hidden] (the
+// side to move's half first), out_b[buckets].  Adam's moments and the
+// gradients have the same layout.
+struct Architecture {
+    int hidden = eval::NET_NARROW;
+    int buckets = 1;
+
+    size_t ft_b() const { return size_t(INPUTS) * size_t(hidden); }
+    size_t out_w() const { return ft_b() + size_t(hidden); }
+    size_t out_b() const { return out_w() + size_t(buckets) * 2 * size_t(hidden); }
+    size_t params() const { return out_b() + size_t(buckets); }
+    // Rounded up to whole cache lines; the floats beyond params() stay 0.
+    size_t padded() const { return (params() + 63) / 64 * 64; }
+    bool operator==(const Architecture&) const = default;
+};
+
+// Whether the engine evaluates a network of this architecture.
+inline bool is_supported(const Architecture& a) {
+    return (a.hidden == eval::NET_NARROW || a.hidden == eval::NET_WIDE) &&
+           (a.buckets == 1 || a.buckets == eval::NET_MAX_BUCKETS);
+}
+
+// The output bucket of a record's position: the engine's own choice.
+inline int record_bucket(const Record& r, const Architecture& a) {
+    return eval::output_bucket(r.pieces, a.buckets);
+}
 
 // n floats on a 64-byte boundary, zeroed.
 class Floats {
@@ -64,21 +77,26 @@ class Floats {
 // torch.manual_seed(seed) and its Network() (PyTorch's CPU generator, see
 // reference_rng.h): the feature layer and its bias uniform in +-1/(4 sqrt 32),
 // the output layer as torch.nn.Linear initialises itself.
-void init_from_seed(float* w, uint64_t seed);
+void init_from_seed(float* w, const Architecture& a, uint64_t seed);
 // The weights a network file's integers stand for (ft / QA, out_w / QB,
-// out_b / (QA * QB)).
-void init_from_network(float* w, const eval::Network& net);
+// out_b / (QA * QB)).  A network of one output starts every bucket of a
+// bucketed run from that output.  False, with the reason, for a network of
+// another width or of more buckets than the run has.
+bool init_from_network(float* w, const Architecture& a, const eval::Network& net, std::string& why);
 
 // The file's integers of the weights: each float times its scale, rounded to
 // the nearest integer (ties to even), as the script's quantise().
-void quantise(const float* w, const char* name, eval::Network& out);
-// The whole network file of out (header, checksum and payload).
+void quantise(const float* w, const Architecture& a, const char* name, eval::Network& out);
+// The whole network file of net (header, checksum and payload): version 1 for
+// 256 neurons and one output, the form every reader of networks takes, and
+// version 2, which records the architecture, for any other.
 std::string network_file_bytes(const eval::Network& net);
 // Writes data to path through path.tmp and a rename; false with the reason.
 bool write_file_atomically(const std::string& path, const std::string& data, std::string& error);
 
-// The float model's output y of one position (cp = SCALE * y), from the side
-// to move's and the other side's features.
-float model_output(const float* w, const uint16_t* us, const uint16_t* them, int n);
+// The float model's output y of one position in the given output bucket (cp
+// = SCALE * y), from the side to move's and the other side's features.
+float model_output(const float* w, const Architecture& a, int bucket, const uint16_t* us,
+                   const uint16_t* them, int n);
 
 } // namespace train

@@ -16,9 +16,9 @@ constexpr double BETA1 = 0.9, BETA2 = 0.999, EPS = 1e-8;
 // The most threads: each has a gradient of the whole weight vector, which
 // Adam's step adds up.
 constexpr int MAX_THREADS = 64;
-// Floats of the weight vector Adam takes at a time.
+// Floats of the weight vector Adam takes at a time (a whole number of them in
+// the padded vector).
 constexpr size_t ADAM_BLOCK = 16;
-static_assert(PARAMS_PADDED % ADAM_BLOCK == 0);
 // Rounds a waiting thread spins at a barrier before it sleeps.
 constexpr int BARRIER_SPINS = 4000;
 // Records ahead whose memory a thread asks for.
@@ -66,18 +66,19 @@ double Schedule::at(long step) const {
 // of its positions' pieces are the only ones it writes) and its sum of
 // squared errors.
 struct Trainer::Part {
-    Floats grad{PARAMS_PADDED};
+    explicit Part(size_t n) : grad(n) {}
+    Floats grad;
     double loss = 0;
 };
 
-Trainer::Trainer(float* weights, const Record* records, const float* targets, int threads,
-                 double eval_scale)
-    : w_(weights), records_(records), targets_(targets),
+Trainer::Trainer(const Architecture& arch, float* weights, const Record* records,
+                 const float* targets, int threads, double eval_scale)
+    : arch_(arch), w_(weights), records_(records), targets_(targets),
       threads_(threads < 1             ? 1
                : threads > MAX_THREADS ? MAX_THREADS
                                        : threads),
-      k_(float(eval_scale)), m_(PARAMS_PADDED), v_(PARAMS_PADDED), sync_(threads_) {
-    for (int t = 0; t < threads_; ++t) parts_.push_back(std::make_unique<Part>());
+      k_(float(eval_scale)), m_(arch.padded()), v_(arch.padded()), sync_(threads_) {
+    for (int t = 0; t < threads_; ++t) parts_.push_back(std::make_unique<Part>(arch.padded()));
     for (int t = 1; t < threads_; ++t) pool_.emplace_back([this, t] { worker(t); });
 }
 
@@ -138,6 +139,20 @@ double Trainer::loss_sum(const uint32_t* idx, size_t n) {
 }
 
 void Trainer::loss_job(int t) {
+    if (arch_.hidden == eval::NET_WIDE)
+        loss_blocks<eval::NET_WIDE>(t);
+    else
+        loss_blocks<eval::NET_NARROW>(t);
+}
+
+void Trainer::train_job(int t) {
+    if (arch_.hidden == eval::NET_WIDE)
+        train_slice<eval::NET_WIDE>(t);
+    else
+        train_slice<eval::NET_NARROW>(t);
+}
+
+template <int H> void Trainer::loss_blocks(int t) {
     const size_t T = size_t(threads_);
     uint16_t white[MAX_PIECES], black[MAX_PIECES];
     // The job's parameters as locals: the members share cache lines that
@@ -152,8 +167,9 @@ void Trainer::loss_job(int t) {
         for (size_t k = b * LOSS_BLOCK; k < n_ && k < (b + 1) * LOSS_BLOCK; ++k) {
             const Record& r = records[idx[k]];
             const int n = record_features(r, white, black);
-            const float y =
-                r.stm ? model_output(w, black, white, n) : model_output(w, white, black, n);
+            const int bucket = record_bucket(r, arch_);
+            const float y = r.stm ? model_output(w, arch_, bucket, black, white, n)
+                                  : model_output(w, arch_, bucket, white, black, n);
             const float diff = prediction(y, k_) - targets[idx[k]];
             loss += double(diff) * double(diff);
         }
@@ -161,7 +177,7 @@ void Trainer::loss_job(int t) {
     }
 }
 
-void Trainer::train_job(int t) {
+template <int H> void Trainer::train_slice(int t) {
     const size_t T = size_t(threads_);
     Part& part = *parts_[size_t(t)];
     float* const g = part.grad.data();
@@ -171,7 +187,9 @@ void Trainer::train_job(int t) {
     const float* const w = w_;
     const size_t count = n_, batch = size_t(batch_);
     const float k = k_;
-    alignas(64) float acc_us[HIDDEN], acc_them[HIDDEN], d_us[HIDDEN], d_them[HIDDEN];
+    const size_t ft_b = arch_.ft_b(), out_w = arch_.out_w(), out_b = arch_.out_b();
+    const int buckets = arch_.buckets;
+    alignas(64) float acc_us[H], acc_them[H], d_us[H], d_them[H];
     uint16_t white[MAX_PIECES], black[MAX_PIECES];
     double loss = 0;
 
@@ -191,21 +209,25 @@ void Trainer::train_job(int t) {
             const int n = record_features(r, white, black);
             const uint16_t* us = r.stm ? black : white;
             const uint16_t* them = r.stm ? white : black;
-            kernels::accumulate(w, us, n, acc_us);
-            kernels::accumulate(w, them, n, acc_them);
-            const float y = kernels::output(w, acc_us, acc_them);
+            // The bucket's output weights and bias, and their gradients.
+            const size_t bucket = size_t(eval::output_bucket(r.pieces, buckets));
+            const float* ow = w + out_w + bucket * 2 * H;
+            float* gw = g + out_w + bucket * 2 * H;
+            kernels::accumulate<H>(w, us, n, acc_us);
+            kernels::accumulate<H>(w, them, n, acc_them);
+            const float y = kernels::output<H>(ow, w[out_b + bucket], acc_us, acc_them);
             const float p = prediction(y, k);
             const float diff = p - targets[idx[i]];
             loss += double(diff) * double(diff);
             // Back through the loss, the sigmoid, the division by K and the
             // scale, in PyTorch's order of operations.
             const float dy = ((((norm * diff) * (1.0f - p)) * p) / k) * SCALE;
-            g[OUT_B] += dy;
-            kernels::output_backward(acc_us, w + OUT_W, dy, g + OUT_W, d_us);
-            kernels::output_backward(acc_them, w + OUT_W + HIDDEN, dy, g + OUT_W + HIDDEN, d_them);
-            for (int j = 0; j < HIDDEN; ++j) g[FT_B + size_t(j)] += d_us[j] + d_them[j];
-            kernels::scatter(g, us, n, d_us);
-            kernels::scatter(g, them, n, d_them);
+            g[out_b + bucket] += dy;
+            kernels::output_backward<H>(acc_us, ow, dy, gw, d_us);
+            kernels::output_backward<H>(acc_them, ow + H, dy, gw + H, d_them);
+            for (int j = 0; j < H; ++j) g[ft_b + size_t(j)] += d_us[j] + d_them[j];
+            kernels::scatter<H>(g, us, n, d_us);
+            kernels::scatter<H>(g, them, n, d_them);
         }
         sync_.arrive_and_wait();
         adam(t, step);
@@ -217,7 +239,7 @@ void Trainer::train_job(int t) {
 void Trainer::adam(int t, long step) {
     // This thread's part of the weight vector, in whole blocks.
     const size_t T = size_t(threads_);
-    const size_t blocks = PARAMS_PADDED / ADAM_BLOCK;
+    const size_t blocks = arch_.padded() / ADAM_BLOCK;
     const size_t lo = blocks * size_t(t) / T * ADAM_BLOCK;
     const size_t hi = blocks * size_t(t + 1) / T * ADAM_BLOCK;
 

@@ -56,11 +56,11 @@ class Barrier {
 
 class Trainer {
   public:
-    // weights: PARAMS_PADDED floats, updated in place.  records and targets
+    // weights: arch.padded() floats, updated in place.  records and targets
     // (one float per record) must outlive the trainer.  threads is cut to
     // max_threads().
-    Trainer(float* weights, const Record* records, const float* targets, int threads,
-            double eval_scale);
+    Trainer(const Architecture& arch, float* weights, const Record* records, const float* targets,
+            int threads, double eval_scale);
     ~Trainer();
     Trainer(const Trainer&) = delete;
     Trainer& operator=(const Trainer&) = delete;
@@ -76,7 +76,7 @@ class Trainer {
     // The most threads a trainer uses.
     static int max_threads();
 
-    // Adam's moments (PARAMS_PADDED floats each, in the weights' layout) and
+    // Adam's moments (arch.padded() floats each, in the weights' layout) and
     // its step count, for a checkpoint; up to date between the calls above.
     float* first_moment() { return m_.data(); }
     float* second_moment() { return v_.data(); }
@@ -86,6 +86,7 @@ class Trainer {
     struct Part;
     enum class Job { TRAIN, LOSS, QUIT };
 
+    const Architecture arch_;
     float* w_;
     const Record* records_;
     const float* targets_;
@@ -110,6 +111,9 @@ class Trainer {
     void worker(int t);
     void train_job(int t);
     void loss_job(int t);
+    // The jobs for a network H wide: train_job and loss_job choose the width.
+    template <int H> void train_slice(int t);
+    template <int H> void loss_blocks(int t);
     void adam(int t, long step);
 };
 

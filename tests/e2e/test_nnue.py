@@ -24,6 +24,7 @@ from engine import WAIT, CheckedEngine, Engine, check  # noqa: E402
 REPO = os.path.dirname(os.path.dirname(HERE))
 BUILTIN = os.path.join(REPO, "nets", "orlo-default.nnue")
 TABLES = os.path.join(REPO, "tests", "data", "syzygy")
+PLACEHOLDER = os.path.join(REPO, "scripts", "make-placeholder-net")
 SCORE_LIMIT = 10000
 
 FENS = [
@@ -33,6 +34,8 @@ FENS = [
     "r2q1rk1/ppp2ppp/2n5/3pP3/3Pn1b1/2PB1N2/P1Q2PPP/R1B2RK1 b - - 0 1",
     "8/P7/8/8/8/5k2/7p/2K5 w - - 0 1",
     "4k3/8/8/3PK3/8/8/r7/7R b - - 0 1",
+    "r3k2r/pp3ppp/2n1b3/8/3P4/2N1B3/PP3PPP/R3K2R w KQkq - 0 1",
+    "6k1/pp3ppp/8/8/8/8/PP3PPP/6K1 w - - 0 1",
 ]
 
 
@@ -44,14 +47,20 @@ def trunc_div(a, b):
 
 def reference_score(net, fen):
     """The network's centipawns for the side to move, from the file's bytes and
-    the format's definitions alone."""
-    hidden = 256
+    the format's definitions alone (version 1: 256 hidden and one output;
+    version 2: the hidden neurons and the output buckets its header says)."""
+    version, hidden = struct.unpack_from("<II", net, 8)[0], struct.unpack_from("<I", net, 16)[0]
+    buckets = struct.unpack_from("<I", net, 76)[0] if version == 2 else 1
     payload = net[80:]
     ft_w = struct.unpack_from("<%dh" % (768 * hidden), payload, 0)
     ft_b = struct.unpack_from("<%dh" % hidden, payload, 768 * hidden * 2)
-    out_w = struct.unpack_from("<%dh" % (2 * hidden), payload, 769 * hidden * 2)
-    (out_b,) = struct.unpack_from("<i", payload, 771 * hidden * 2)
     placement, side = fen.split()[:2]
+    count = sum(ch.isalpha() for ch in placement)
+    bucket = min((count - 2) // 4, 7) if buckets == 8 else 0
+    out_w = struct.unpack_from("<%dh" % (2 * hidden), payload,
+                               (769 * hidden + bucket * 2 * hidden) * 2)
+    (out_b,) = struct.unpack_from("<i", payload,
+                                  (769 * hidden + buckets * 2 * hidden) * 2 + 4 * bucket)
     pieces = []  # (colour, type, square)
     for r, row in enumerate(placement.split("/")):
         f = 0
@@ -112,18 +121,29 @@ def bad_files(folder):
     return out
 
 
+def placeholder(folder, hidden, buckets):
+    path = os.path.join(folder, f"placeholder-{hidden}-{buckets}.nnue")
+    p = subprocess.run([sys.executable, PLACEHOLDER, path, "--seed", "4", "--hidden", str(hidden),
+                        "--buckets", str(buckets)], capture_output=True, text=True, timeout=WAIT)
+    check(p.returncode == 0, p.stderr)
+    return path
+
+
 def test_eval_net_matches_the_format():
-    net = open(BUILTIN, "rb").read()
+    # The built-in network (version 1), and version-2 files of both widths
+    # with eight buckets: the positions' material picks buckets 0 to 7.
     with tempfile.TemporaryDirectory() as d:
         copy = os.path.join(d, "copy.nnue")
         with open(copy, "wb") as f:
-            f.write(net)
-        for fen in FENS:
-            want = reference_score(net, fen)
-            for source in ("builtin", copy):
-                status, out, err = tools("eval", "-net", source, fen)
-                check(status == 0, (source, fen, status, err))
-                check(int(out.splitlines()[-1]) == want, (source, fen, out, want))
+            f.write(open(BUILTIN, "rb").read())
+        for sources in (("builtin", copy), (placeholder(d, 512, 8),), (placeholder(d, 256, 8),)):
+            net = open(sources[-1], "rb").read()
+            for fen in FENS:
+                want = reference_score(net, fen)
+                for source in sources:
+                    status, out, err = tools("eval", "-net", source, fen)
+                    check(status == 0, (source, fen, status, err))
+                    check(int(out.splitlines()[-1]) == want, (source, fen, out, want))
 
 
 def test_eval_and_bench_refuse_bad_networks():
@@ -196,7 +216,7 @@ def test_uci_options_switch_and_refuse():
         e.send("setoption name Use NNUE value true\n")
         loaded = e.expect(r"info string Use NNUE on")
         check(any(re.match(r"info string Use NNUE: network \S+ loaded from <built-in> "
-                           r"\(394836 bytes\)$", l) for l in loaded), loaded)
+                           r"\(394836 bytes, 256 hidden, 1 output bucket\)$", l) for l in loaded), loaded)
         network = go_nodes(e)
         check(network != classic, "Use NNUE must change the search")
 
@@ -211,7 +231,7 @@ def test_uci_options_switch_and_refuse():
         e.send(f"setoption name EvalFile value {copy}\n")
         line = e.expect(r"info string EvalFile")[-1]
         check(re.match(rf"info string EvalFile: network \S+ loaded from {re.escape(copy)} "
-                       r"\(394836 bytes\)$", line), line)
+                       r"\(394836 bytes, 256 hidden, 1 output bucket\)$", line), line)
         check(go_nodes(e) == network, "the same network from a file searches the same nodes")
 
         # Sent during a search, the options wait for its answer.

@@ -4,7 +4,9 @@ datagen` run makes: it prints a line per epoch with the held-back loss, writes
 a network file whose header, size and checksum follow the format (checked here
 with a reader of the test's own), checks it against `orlo-tools eval -net` and
 reports them equal, fails when that check sees another score, continues a run
-from its checkpoint, skips a torn last record with a warning, and refuses
+from its checkpoint, writes a version-2 file for 512 neurons and eight output
+buckets (and refuses networks and checkpoints of another architecture as its
+start), skips a torn last record with a warning, and refuses
 data it cannot use (naming the record and what is wrong with it), or an
 output it cannot write, with status 2 before any training. Skips when Debian's /usr/bin/python3
 cannot import torch.
@@ -110,6 +112,38 @@ def test_trains_a_network_the_engine_reads_and_agrees_with():
                                    out + ".pt", "--check-with", engine.TOOLS, *SMALL], d)
         check(status == 0, (status, text, err))
         check(re.findall(r"^epoch +(\d+)", text, re.M) == ["3"], text)
+
+
+def test_a_bucketed_wide_network_and_the_architectures_it_refuses():
+    need_torch()
+    with tempfile.TemporaryDirectory() as d:
+        data = records()
+        out = os.path.join(d, "wide.nnue")
+        wide = ["--hidden", "512", "--buckets", "8"]
+        status, text, err = train([data, "-out", out, "--epochs", "1", *wide,
+                                   "--check-with", engine.TOOLS, *SMALL], d)
+        check(status == 0, (status, text, err))
+        check("network: 768 inputs, 512 hidden neurons a side, 8 output buckets by material\n"
+              in text, text)
+        check(re.search(r"^check: orlo-tools eval -net vs integer inference on 8 positions: "
+                        r"equal$", text, re.M), text)
+        with open(out, "rb") as f:
+            blob = f.read()
+        payload = 768 * 512 * 2 + 512 * 2 + 8 * (1024 * 2 + 4)
+        check(len(blob) == 80 + payload, len(blob))
+        head = struct.unpack("<8sIIIIiii32sIII", blob[:80])
+        check(head[:8] == (b"ORLONNUE", 2, 768, 512, 1, 255, 64, 400), head[:8])
+        check(head[9:] == (payload, fnv1a(blob[80:]), 8), head[9:])
+
+        for args, message in ((["--init", out], "it has 512 hidden neurons, this run trains 256"),
+                              (["--init", out, "--hidden", "512"],
+                               "it has 8 output buckets, this run trains 1 (--buckets)"),
+                              (["--resume", out + ".pt", "--hidden", "512", "--epochs", "2"],
+                               "a checkpoint of 512 hidden and 8 output buckets, this run "
+                               "trains 512 and 1"),
+                              (["--hidden", "384"], "invalid choice: 384")):
+            status, text, err = train([data, "-out", os.path.join(d, "x.nnue"), *args, *SMALL], d)
+            check(status == 2 and message in err and "epoch" not in text, (args, status, err))
 
 
 def test_a_check_that_sees_another_score_fails():

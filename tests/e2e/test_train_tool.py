@@ -2,10 +2,12 @@
 """`orlo-tools train`, the fast trainer, as a user runs it on records a small
 `orlo-tools datagen` run makes, and against scripts/train-nnue, the PyTorch
 trainer it mirrors: from one seed (or one starting network) both reach the
-same losses epoch by epoch, and the fast trainer's network loads in the
-engine. Without Debian's PyTorch the comparison is skipped; the fast
-trainer's own tests (its output, its file, its checkpoint, the same network on
-every run, a torn record, the data and flags it refuses) run anyway.
+same losses epoch by epoch, for 256 neurons and one output, eight output
+buckets, and 512 neurons with eight buckets, and the fast trainer's network
+loads in the engine. Without Debian's PyTorch the comparison is skipped; the
+fast trainer's own tests (its output, its file, its checkpoint, a bucketed
+512-wide network the engine searches with, the same network on every run, a
+torn record, the data, flags, networks and checkpoints it refuses) run anyway.
 
 Usage: test_train_tool.py ORLO_BINARY ORLO_TOOLS_BINARY
 """
@@ -29,6 +31,8 @@ REFERENCE = os.path.join(SCRIPTS, "train-nnue")
 PLACEHOLDER = os.path.join(SCRIPTS, "make-placeholder-net")
 PYTHON = "/usr/bin/python3"
 PAYLOAD = 768 * 256 * 2 + 256 * 2 + 512 * 2 + 4
+WIDE_PAYLOAD = 768 * 512 * 2 + 512 * 2 + 8 * (1024 * 2 + 4)
+WIDE = ["-hidden", "512", "-buckets", "8"]
 EPOCH = re.compile(r"^epoch +(\d+) +train loss ([\d.]+) +held-back loss ([\d.]+) +lr \S+ +"
                    r"[\d.]+ s +[\d,]+ pos/s$", re.M)
 # The same small run for both trainers: batch 64, a tenth held back.
@@ -82,10 +86,15 @@ def need_torch():
 
 
 def payload(path):
+    """The i16 weights and the i32 output biases of a network file."""
     with open(path, "rb") as f:
         blob = f.read()
-    check(len(blob) == 80 + PAYLOAD, (path, len(blob)))
-    return struct.unpack(f"<{PAYLOAD // 2 - 2}h", blob[80:-4]), struct.unpack("<i", blob[-4:])[0]
+    version, hidden = struct.unpack_from("<I", blob, 8)[0], struct.unpack_from("<I", blob, 16)[0]
+    buckets = struct.unpack_from("<I", blob, 76)[0] if version == 2 else 1
+    size = 768 * hidden * 2 + hidden * 2 + buckets * (4 * hidden + 4)
+    check(len(blob) == 80 + size, (path, len(blob)))
+    return (struct.unpack(f"<{(size - 4 * buckets) // 2}h", blob[80:-4 * buckets]),
+            struct.unpack(f"<{buckets}i", blob[-4 * buckets:]))
 
 
 def fnv1a(data):
@@ -103,8 +112,9 @@ def engine_score(net, fen):
     return int(p.stdout.split()[-1])
 
 
-def compare(version, extra, d, tag):
-    """Trains with both from the same start and checks that they agree."""
+def compare(version, extra, d, tag, resume=False):
+    """Trains with both from the same start and checks that they agree, and
+    with resume, that both continue from their checkpoints alike."""
     data = records()
     ours_out, theirs_out = os.path.join(d, tag + "-fast.nnue"), os.path.join(d, tag + "-ref.nnue")
     status, ours, err = fast([data, "-out", ours_out, *RUN, *extra, "-threads", "3"], d)
@@ -118,15 +128,15 @@ def compare(version, extra, d, tag):
           == data_line.search(theirs).groups(), (ours, theirs))
     a, b = EPOCH.findall(ours), EPOCH.findall(theirs)
     check([e[0] for e in a] == ["1", "2"] and [e[0] for e in b] == ["1", "2"], (ours, theirs))
-    if not extra:
+    if resume:
         # Both continue from their checkpoints for a third epoch (which
         # stretches the learning rate's cosine alike).
         more = ["-epochs", "3"]
-        status, ours3, err = fast([data, "-out", ours_out, *RUN, *more, "-resume",
+        status, ours3, err = fast([data, "-out", ours_out, *RUN, *extra, *more, "-resume",
                                    ours_out + ".ckpt", "-threads", "2"], d)
         check(status == 0, (status, ours3, err))
-        status, theirs3, err2 = reference([data, "-out", theirs_out, *RUN, *more, "-resume",
-                                           theirs_out + ".pt"], d)
+        status, theirs3, err2 = reference([data, "-out", theirs_out, *RUN, *extra, *more,
+                                           "-resume", theirs_out + ".pt"], d)
         check(status == 0, (status, theirs3, err2))
         a += EPOCH.findall(ours3)
         b += EPOCH.findall(theirs3)
@@ -147,14 +157,17 @@ def compare(version, extra, d, tag):
                 check(abs(float(x) - float(y)) <= 2e-6 + 1e-4 * float(y),
                       f"{tag}: losses {x} and {y} differ: another trajectory\n{ours}\n{theirs}")
         (wa, ba), (wb, bb) = payload(ours_out), payload(theirs_out)
+        check(len(wa) == len(wb) and len(ba) == len(bb), f"{tag}: other architectures")
         differ = sum(1 for x, y in zip(wa, wb) if x != y)
         check(differ <= len(wa) // 1000 and max(abs(x - y) for x, y in zip(wa, wb)) <= 1
-              and abs(ba - bb) <= 1, f"{tag}: {differ} weights of the two networks differ")
+              and max(abs(x - y) for x, y in zip(ba, bb)) <= 1,
+              f"{tag}: {differ} weights of the two networks differ")
     check(re.search(r"^check: the engine's evaluation \(.*\) vs the float model on \d+ positions: "
                     r".*: ok$", ours, re.M), ours)
     # The fast trainer's network loads in the engine, which scores as the
     # script's integer inference would: the same file gives the same scores.
     for fen in ("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1",
+                "r3k2r/pp3ppp/2n1b3/8/3P4/2N1B3/PP3PPP/R3K2R w - - 0 1",
                 "8/5k2/8/3P4/8/2K5/8/8 b - - 0 1"):
         s = engine_score(ours_out, fen)
         if version.startswith("1.13."):
@@ -164,10 +177,14 @@ def compare(version, extra, d, tag):
 def test_the_fast_trainer_agrees_with_the_reference_from_one_seed():
     version = need_torch()
     with tempfile.TemporaryDirectory() as d:
-        compare(version, [], d, "seed")
+        compare(version, [], d, "seed", resume=True)
+        compare(version, ["-buckets", "8"], d, "buckets", resume=True)
+        compare(version, WIDE, d, "wide")
 
 
 def test_the_fast_trainer_agrees_with_the_reference_from_one_network():
+    # From a network of one output, and from it as the first weights of
+    # every bucket of a bucketed run.
     version = need_torch()
     with tempfile.TemporaryDirectory() as d:
         start = os.path.join(d, "start.nnue")
@@ -175,6 +192,7 @@ def test_the_fast_trainer_agrees_with_the_reference_from_one_network():
                            capture_output=True, text=True, timeout=WAIT)
         check(p.returncode == 0, p.stderr)
         compare(version, ["-init", start], d, "init")
+        compare(version, ["-init", start, "-buckets", "8"], d, "init-buckets")
 
 
 def test_trains_a_network_the_engine_reads():
@@ -205,10 +223,67 @@ def test_trains_a_network_the_engine_reads():
         check(status == 0, (status, text, err))
         check(re.findall(r"^epoch +(\d+)", text, re.M) == ["3"], text)
         check("resumed from " + out + ".ckpt after epoch 2" in text, text)
-        # A checkpoint of other data or flags is refused.
+        # A checkpoint of other data or flags, or of another architecture,
+        # is refused.
         status, text, err = fast([records(), "-out", out, *RUN[2:], "-batch", "32", "-epochs",
                                   "3", "-resume", out + ".ckpt"], d)
         check(status == 2 and "cannot resume" in err and "batch 64" in err, (status, err))
+        status, text, err = fast([records(), "-out", out, *RUN[2:], "-epochs", "3",
+                                  "-buckets", "8", "-resume", out + ".ckpt"], d)
+        check(status == 2 and "cannot resume" in err and "a checkpoint of 256 hidden and 1 "
+              "output buckets, this run trains 256 and 8" in err, (status, err))
+
+
+def test_a_bucketed_wide_network_the_engine_searches_with():
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, "wide.nnue")
+        status, text, err = fast([records(), "-out", out, *RUN, *WIDE, "-name", "wide-8"], d)
+        check(status == 0, (status, text, err))
+        check("network: 768 inputs, 512 hidden neurons a side, 8 output buckets by material\n"
+              in text, text)
+        check(re.search(rf"^wrote {re.escape(out)} \(803952 bytes, name wide-8\)", text, re.M),
+              text)
+        with open(out, "rb") as f:
+            blob = f.read()
+        head = struct.unpack("<8sIIIIiii32sIII", blob[:80])
+        check(head[:8] == (b"ORLONNUE", 2, 768, 512, 1, 255, 64, 400), head[:8])
+        check(head[9:] == (WIDE_PAYLOAD, fnv1a(blob[80:]), 8), head[9:])
+
+        # The engine's EvalFile option reads it and searches with it.
+        with engine.CheckedEngine() as e:
+            e.send(f"setoption name EvalFile value {out}\n")
+            line = e.expect(r"info string EvalFile")[-1]
+            check(line == f"info string EvalFile: network wide-8 loaded from {out} "
+                  "(803952 bytes, 512 hidden, 8 output buckets)", line)
+            e.set_position("position startpos moves e2e4 e7e5 g1f3")
+            lines = e.search("go depth 6")
+            check(any(" depth 6 " in l for l in lines), lines[-3:])
+            e.set_position("position fen 8/5k2/8/3P4/8/2K5/8/8 w - - 0 1")
+            e.search("go nodes 20000")
+            e.quit_cleanly()
+        wide_nodes = tools_bench(out)
+        check(wide_nodes != tools_bench("builtin"), "the wide network searches as the built-in")
+
+        # A run of another width cannot start from it, nor one of fewer
+        # buckets; its checkpoint continues only a run of its architecture.
+        for args, message in ((["-init", out], "it has 512 hidden neurons, this run trains 256"),
+                              (["-init", out, "-hidden", "512"],
+                               "it has 8 output buckets, this run trains 1 (-buckets)"),
+                              (["-resume", out + ".ckpt", "-hidden", "512"],
+                               "a checkpoint of 512 hidden and 8 output buckets, this run trains "
+                               "512 and 1")):
+            status, text, err = fast([records(), "-out", os.path.join(d, "x.nnue"), *RUN, *args],
+                                     d)
+            check(status == 2 and message in err and "epoch" not in text, (args, status, err))
+
+
+def tools_bench(net):
+    p = subprocess.run([engine.TOOLS, "bench", "-net", net, "4"], capture_output=True, text=True,
+                       timeout=10 * WAIT)
+    check_no_sanitizer_report(p.stderr)
+    m = re.search(r"^Nodes searched: (\d+)$", p.stdout, re.M)
+    check(p.returncode == 0 and m, (p.returncode, p.stdout[-300:], p.stderr))
+    return int(m.group(1))
 
 
 def test_the_same_network_on_every_run():
@@ -269,6 +344,9 @@ def test_refuses_data_and_flags_it_cannot_use():
                               ([records(), "-out", out, "-lambda", "2"], "-lambda must be"),
                               ([records(), "-out", out, "-frobnicate", "1"], "unknown option"),
                               ([records(), "-out", out, "-name", "x" * 40], "-name must be"),
+                              ([records(), "-out", out, "-hidden", "384"],
+                               "-hidden wants 256 or 512"),
+                              ([records(), "-out", out, "-buckets", "4"], "-buckets wants 1 or 8"),
                               ([records(), "-out", os.path.join(d, "no", "x.nnue")],
                                "cannot write")):
             status, text, err = fast(args, d)

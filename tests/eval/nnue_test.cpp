@@ -28,80 +28,94 @@ using Bytes = std::vector<unsigned char>;
 void put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
+int16_t i16_at(const Bytes& b, size_t at) {
+    return int16_t(b[at] | b[at + 1] << 8);
+}
+
+// The architectures a file can hold, by format version.
+struct Arch {
+    uint32_t version;
+    int hidden, buckets;
+};
 
 // A well-formed file: pseudo-random weights, a few fixed values where the
 // reader's byte order shows, and the header the format asks for.
-Bytes good_file() {
-    Bytes b(eval::NET_FILE_BYTES, 0);
+Bytes good_file(Arch a = {1, 256, 1}) {
+    const size_t payload =
+        size_t(768 * a.hidden * 2 + a.hidden * 2 + a.buckets * (4 * a.hidden + 4));
+    Bytes b(80 + payload, 0);
     memcpy(b.data(), "ORLONNUE", 8);
-    const uint32_t fields[] = {1, 768, 256, 1, 255, 64, 400};
+    const uint32_t fields[] = {a.version, 768, uint32_t(a.hidden), 1, 255, 64, 400};
     for (int i = 0; i < 7; ++i) put32(b, 8 + 4 * i, fields[i]);
     memcpy(b.data() + 36, "test-net", 8);
-    put32(b, 68, eval::NET_PAYLOAD_BYTES);
+    put32(b, 68, uint32_t(payload));
+    if (a.version == 2) put32(b, 76, uint32_t(a.buckets));
     std::mt19937 rng(7);
-    for (size_t i = eval::NET_HEADER_BYTES; i < b.size(); ++i) b[i] = uint8_t(rng());
+    for (size_t i = 80; i < b.size(); ++i) b[i] = uint8_t(rng());
     b[80] = 0xFE; // ft_w[0][0] = -2
     b[81] = 0xFF;
-    put32(b, b.size() - 4, 0x12345678u); // out_b
-    put32(b, 72, eval::fnv1a(b.data() + 80, eval::NET_PAYLOAD_BYTES));
+    for (int k = 0; k < a.buckets; ++k)
+        put32(b, b.size() - 4 * size_t(a.buckets - k), 0x12345678u + k);
+    put32(b, 72, eval::fnv1a(b.data() + 80, payload));
     return b;
 }
 
-struct BadFile {
-    const char* name;
-    void (*spoil)(Bytes&);
-    const char* reason; // a part of the reason given
-};
+const Arch file_archs[] = {{1, 256, 1}, {2, 256, 1}, {2, 256, 8}, {2, 512, 1}, {2, 512, 8}};
 
-const BadFile bad_files[] = {
-    {"empty", [](Bytes& b) { b.clear(); }, "truncated: 0 bytes"},
-    {"half_header", [](Bytes& b) { b.resize(40); }, "truncated: 40 bytes"},
-    {"truncated_payload", [](Bytes& b) { b.resize(b.size() - 100); }, "truncated: 394736 bytes"},
-    {"byte_after_payload", [](Bytes& b) { b.push_back(0); }, "bytes after the payload"},
-    {"wrong_magic", [](Bytes& b) { b[7] = 'F'; }, "no ORLONNUE magic"},
-    {"version_2", [](Bytes& b) { put32(b, 8, 2); }, "format version 2"},
-    {"769_inputs", [](Bytes& b) { put32(b, 12, 769); }, "architecture 769 inputs, 256 hidden"},
-    {"512_hidden", [](Bytes& b) { put32(b, 16, 512); }, "architecture 768 inputs, 512 hidden"},
-    {"clipped_relu", [](Bytes& b) { put32(b, 20, 2); }, "activation 2"},
-    {"qa_127", [](Bytes& b) { put32(b, 24, 127); }, "quantisation QA 127"},
-    {"scale_300", [](Bytes& b) { put32(b, 32, 300); }, "SCALE 300"},
-    {"payload_field", [](Bytes& b) { put32(b, 68, 394757); }, "payload size 394757"},
-    {"flipped_weight", [](Bytes& b) { b[1000] ^= 1; }, "checksum"},
-    {"flipped_checksum", [](Bytes& b) { b[75] ^= 0x80; }, "checksum"},
-    {"random_bytes",
-     [](Bytes& b) {
-         std::mt19937 rng(3);
-         for (unsigned char& c : b) c = uint8_t(rng());
-     },
-     "no ORLONNUE magic"},
-};
+TEST(NetworkFile, EveryArchitectureLoadsWithItsValues) {
+    for (const Arch& a : file_archs) {
+        SCOPED_TRACE(testing::Message() << "version " << a.version << ", " << a.hidden
+                                        << " hidden, " << a.buckets << " buckets");
+        const Bytes b = good_file(a);
+        std::unique_ptr<eval::Network> n(new eval::Network);
+        char why[160] = "";
+        ASSERT_TRUE(eval::read_network(b.data(), b.size(), *n, why, sizeof why)) << why;
+        const size_t h = size_t(a.hidden), ft_b = 80 + 768 * h * 2, out_w = ft_b + h * 2;
+        const size_t out_b = out_w + size_t(a.buckets) * 4 * h;
+        EXPECT_EQ(n->hidden, a.hidden);
+        EXPECT_EQ(n->buckets, a.buckets);
+        EXPECT_STREQ(n->name, "test-net");
+        EXPECT_EQ(n->ft_w[0], -2);
+        // The last weight of feature 300, the first of 301: rows of the width.
+        EXPECT_EQ(eval::feature_weights(*n, 300)[h - 1], i16_at(b, 80 + (301 * h - 1) * 2));
+        EXPECT_EQ(eval::feature_weights(*n, 301)[0], i16_at(b, 80 + 301 * h * 2));
+        EXPECT_EQ(n->ft_b[h - 1], i16_at(b, out_w - 2));
+        const int last = a.buckets - 1;
+        EXPECT_EQ(eval::output_weights(*n, last)[0], i16_at(b, out_w + size_t(last) * 4 * h));
+        EXPECT_EQ(eval::output_weights(*n, last)[2 * h - 1], i16_at(b, out_b - 2));
+        for (int k = 0; k < a.buckets; ++k) EXPECT_EQ(n->out_b[k], 0x12345678 + k);
+    }
+}
 
-class NetworkFile : public ::testing::TestWithParam<BadFile> {};
-
-TEST(NetworkFile, AGoodFileLoadsWithItsValues) {
-    const Bytes b = good_file();
-    std::unique_ptr<eval::Network> n(new eval::Network);
-    char why[160] = "";
-    ASSERT_TRUE(eval::read_network(b.data(), b.size(), *n, why, sizeof why)) << why;
-    EXPECT_STREQ(n->name, "test-net");
-    EXPECT_EQ(n->ft_w[0][0], -2);
-    EXPECT_EQ(n->ft_w[0][1], int16_t(b[82] | b[83] << 8));
-    EXPECT_EQ(n->ft_b[0], int16_t(b[80 + 393216] | b[80 + 393217] << 8));
-    EXPECT_EQ(n->out_w[511], int16_t(b[b.size() - 6] | b[b.size() - 5] << 8));
-    EXPECT_EQ(n->out_b, 0x12345678);
-
-    // The same bytes from a file, and a name that would break an info line.
-    Bytes odd = b;
+TEST(NetworkFile, AFileLoadsAsItsBytesSay) {
+    // From a file, and with a name that would break an info line.
+    Bytes odd = good_file({2, 512, 8});
     odd[37] = '\n';
+    put32(odd, 72, eval::fnv1a(odd.data() + 80, odd.size() - 80));
+    std::unique_ptr<eval::Network> n(new eval::Network), f(new eval::Network);
+    char why[160] = "";
+    ASSERT_TRUE(eval::read_network(odd.data(), odd.size(), *n, why, sizeof why)) << why;
     std::string path = ::testing::TempDir() + "nnue_good.nnue";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(odd.data()), std::streamsize(odd.size()));
-    std::unique_ptr<eval::Network> f(new eval::Network);
     ASSERT_TRUE(eval::read_network_file(path.c_str(), *f, why, sizeof why)) << why;
     unlink(path.c_str());
     EXPECT_STREQ(f->name, "t?st-net");
-    EXPECT_EQ(memcmp(f->ft_w, n->ft_w, sizeof n->ft_w), 0);
-    EXPECT_EQ(f->out_b, n->out_b);
+    EXPECT_EQ(memcmp(f->ft_w, n->ft_w, 768 * 512 * 2), 0);
+    EXPECT_EQ(memcmp(f->out_w, n->out_w, 8 * 1024 * 2), 0);
+    EXPECT_EQ(f->out_b[7], n->out_b[7]);
+
+    // A version-1 file and the version-2 file of the same weights are one
+    // network.
+    const Bytes one = good_file({1, 256, 1});
+    Bytes two = one;
+    put32(two, 8, 2);
+    put32(two, 76, 1);
+    ASSERT_TRUE(eval::read_network(one.data(), one.size(), *n, why, sizeof why)) << why;
+    ASSERT_TRUE(eval::read_network(two.data(), two.size(), *f, why, sizeof why)) << why;
+    EXPECT_EQ(memcmp(f->ft_w, n->ft_w, 768 * 256 * 2), 0);
+    EXPECT_EQ(memcmp(f->out_w, n->out_w, 512 * 2), 0);
+    EXPECT_EQ(f->out_b[0], n->out_b[0]);
 }
 
 TEST(NetworkFile, TheBuiltInNetworkLoads) {
@@ -112,15 +126,72 @@ TEST(NetworkFile, TheBuiltInNetworkLoads) {
     EXPECT_TRUE(eval::read_network_named("<Built-In>", *n, why, sizeof why)) << why;
 }
 
+struct BadFile {
+    const char* name;
+    Arch arch; // the good file it spoils
+    void (*spoil)(Bytes&);
+    const char* reason; // a part of the reason given
+};
+
+constexpr Arch V1 = {1, 256, 1}, WIDE = {2, 512, 8};
+
+const BadFile bad_files[] = {
+    {"empty", V1, [](Bytes& b) { b.clear(); }, "truncated: 0 bytes"},
+    {"half_header", V1, [](Bytes& b) { b.resize(40); }, "truncated: 40 bytes"},
+    {"truncated_payload", V1, [](Bytes& b) { b.resize(b.size() - 100); },
+     "truncated: 394736 bytes"},
+    {"byte_after_payload", V1, [](Bytes& b) { b.push_back(0); }, "bytes after the payload"},
+    {"wrong_magic", V1, [](Bytes& b) { b[7] = 'F'; }, "no ORLONNUE magic"},
+    {"version_0", V1, [](Bytes& b) { put32(b, 8, 0); },
+     "format version 0, this engine reads versions 1 and 2"},
+    {"version_3", WIDE, [](Bytes& b) { put32(b, 8, 3); }, "format version 3"},
+    {"769_inputs", V1, [](Bytes& b) { put32(b, 12, 769); }, "architecture 769 inputs, 256 hidden"},
+    // Version 1 has one width, and a version-1 header with version 2's sizes
+    // is still version 1.
+    {"v1_512_hidden", V1, [](Bytes& b) { put32(b, 16, 512); },
+     "architecture 768 inputs, 512 hidden, activation 1; version 1 runs 768, 256, 1"},
+    {"v1_of_a_wide_file", WIDE, [](Bytes& b) { put32(b, 8, 1); }, "512 hidden"},
+    {"v2_384_hidden", WIDE, [](Bytes& b) { put32(b, 16, 384); },
+     "384 hidden, activation 1; version 2 runs 768, 256 or 512, 1"},
+    {"v2_no_buckets", WIDE, [](Bytes& b) { put32(b, 76, 0); },
+     "0 output buckets; this engine runs 1 or 8"},
+    {"v2_4_buckets", WIDE, [](Bytes& b) { put32(b, 76, 4); }, "4 output buckets"},
+    {"clipped_relu", WIDE, [](Bytes& b) { put32(b, 20, 2); }, "activation 2"},
+    {"qa_127", V1, [](Bytes& b) { put32(b, 24, 127); }, "quantisation QA 127"},
+    {"scale_300", WIDE, [](Bytes& b) { put32(b, 32, 300); }, "SCALE 300"},
+    {"payload_field", V1, [](Bytes& b) { put32(b, 68, 394757); }, "payload size 394757"},
+    // Eight buckets' weights under a header of one: the payload is too long.
+    {"v2_one_bucket_of_eight", WIDE, [](Bytes& b) { put32(b, 76, 1); },
+     "payload size 803872 in the header, 512 hidden and 1 bucket need 789508"},
+    {"v2_truncated", WIDE, [](Bytes& b) { b.resize(b.size() - 2); },
+     "truncated: 803950 bytes, the network has 803952"},
+    {"v2_byte_after_payload", WIDE, [](Bytes& b) { b.push_back(0); },
+     "bytes after the payload: 803953"},
+    {"flipped_weight", V1, [](Bytes& b) { b[1000] ^= 1; }, "checksum"},
+    {"v2_flipped_bias", WIDE, [](Bytes& b) { b[b.size() - 1] ^= 1; }, "checksum"},
+    {"flipped_checksum", V1, [](Bytes& b) { b[75] ^= 0x80; }, "checksum"},
+    {"random_bytes", V1,
+     [](Bytes& b) {
+         std::mt19937 rng(3);
+         for (unsigned char& c : b) c = uint8_t(rng());
+     },
+     "no ORLONNUE magic"},
+};
+
+class NetworkFile : public ::testing::TestWithParam<BadFile> {};
+
 TEST_P(NetworkFile, ABadFileIsRefusedWithItsReason) {
-    Bytes b = good_file();
+    Bytes b = good_file(GetParam().arch);
     GetParam().spoil(b);
     std::unique_ptr<eval::Network> n(new eval::Network);
-    n->out_b = 99;
+    n->out_b[0] = 99;
+    n->hidden = 7;
     char why[160] = "";
     EXPECT_FALSE(eval::read_network(b.data(), b.size(), *n, why, sizeof why));
     EXPECT_NE(strstr(why, GetParam().reason), nullptr) << why;
-    EXPECT_EQ(n->out_b, 99) << "a refused file must leave the record alone";
+    EXPECT_EQ(strchr(why, '\n'), nullptr) << why;
+    EXPECT_EQ(n->out_b[0], 99) << "a refused file must leave the record alone";
+    EXPECT_EQ(n->hidden, 7) << "a refused file must leave the record alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NetworkFile, ::testing::ValuesIn(bad_files),
@@ -140,20 +211,25 @@ TEST(NetworkFile, PathsThatAreNoFileAreRefused) {
 // By default weights over the whole 16-bit range, so that the accumulators
 // wrap round and the products of the output overflow 16 bits: the incremental
 // and the vector paths must wrap exactly as the plain refresh does.
-std::unique_ptr<eval::Network> random_network(uint32_t seed, int range = 32768) {
+// The whole record is drawn, also beyond the width: a value read from past
+// a perspective's end would show.
+std::unique_ptr<eval::Network> random_network(uint32_t seed, int range = 32768, int hidden = 256,
+                                              int buckets = 1) {
     std::unique_ptr<eval::Network> n(new eval::Network);
+    n->hidden = hidden;
+    n->buckets = buckets;
     std::mt19937 rng(seed);
     auto draw = [&] { return int16_t(int(rng() % (2 * range)) - range); };
-    for (auto& row : n->ft_w)
-        for (int16_t& w : row) w = draw();
+    for (int16_t& w : n->ft_w) w = draw();
     for (int16_t& w : n->ft_b) w = draw();
     for (int16_t& w : n->out_w) w = draw();
-    n->out_b = range == 32768 ? int32_t(rng()) : 0;
+    for (int32_t& b : n->out_b) b = range == 32768 ? int32_t(rng()) : 0;
     return n;
 }
 
-bool same(const eval::Accumulator& a, const eval::Accumulator& b) {
-    return memcmp(a.v, b.v, sizeof a.v) == 0;
+// The values a width uses, both perspectives.
+bool same(const eval::Accumulator& a, const eval::Accumulator& b, int hidden) {
+    return memcmp(a.v, b.v, 2 * size_t(hidden) * sizeof(int16_t)) == 0;
 }
 
 // What kinds of moves a walk played, so that the test shows it covered them.
@@ -238,7 +314,8 @@ std::vector<std::string> start_fens() {
     return fens;
 }
 
-class NetworkAccumulators : public ::testing::Test {
+// Each case runs for both widths.
+class NetworkAccumulators : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override { test_support::init_engine(); }
 };
@@ -246,8 +323,9 @@ class NetworkAccumulators : public ::testing::Test {
 // Long random games from the standard start and from other setups: after
 // every move the stack's accumulators equal a refresh, with evaluations
 // skipped now and then so that the lookup must start from further up.
-TEST_F(NetworkAccumulators, IncrementalEqualsRefreshOverLongRandomGames) {
-    const auto net = random_network(11);
+TEST_P(NetworkAccumulators, IncrementalEqualsRefreshOverLongRandomGames) {
+    const int hidden = GetParam();
+    const auto net = random_network(11, 32768, hidden);
     std::unique_ptr<eval::AccumulatorStack> stack(new eval::AccumulatorStack);
     eval::clear_accumulators(*stack);
     std::unique_ptr<board::Position[]> line(new board::Position[600]);
@@ -267,7 +345,7 @@ TEST_F(NetworkAccumulators, IncrementalEqualsRefreshOverLongRandomGames) {
                 const board::Position& p = line[ply + 1];
                 eval::Accumulator fresh;
                 eval::refresh_accumulator(*net, p, fresh);
-                ASSERT_TRUE(same(eval::accumulator_for(*net, p, *stack), fresh))
+                ASSERT_TRUE(same(eval::accumulator_for(*net, p, *stack), fresh, hidden))
                     << "start " << fen << ", game " << g << ", ply " << ply + 1;
                 ++checked;
             }
@@ -287,7 +365,8 @@ void walk(const eval::Network& net, eval::AccumulatorStack& stack, const board::
     if (rng() % 3) {
         eval::Accumulator fresh;
         eval::refresh_accumulator(net, p, fresh);
-        ASSERT_TRUE(same(eval::accumulator_for(net, p, stack), fresh)) << "depth " << depth;
+        ASSERT_TRUE(same(eval::accumulator_for(net, p, stack), fresh, net.hidden))
+            << "depth " << depth;
         ++checked;
     }
     if (depth == 0) return;
@@ -301,8 +380,8 @@ void walk(const eval::Network& net, eval::AccumulatorStack& stack, const board::
     }
 }
 
-TEST_F(NetworkAccumulators, IncrementalEqualsRefreshUpAndDownATree) {
-    const auto net = random_network(12);
+TEST_P(NetworkAccumulators, IncrementalEqualsRefreshUpAndDownATree) {
+    const auto net = random_network(12, 32768, GetParam());
     std::unique_ptr<eval::AccumulatorStack> stack(new eval::AccumulatorStack);
     eval::clear_accumulators(*stack);
     std::mt19937 rng(9);
@@ -323,68 +402,124 @@ TEST_F(NetworkAccumulators, IncrementalEqualsRefreshUpAndDownATree) {
     EXPECT_GT(checked, 1000);
 }
 
+INSTANTIATE_TEST_SUITE_P(Widths, NetworkAccumulators, ::testing::Values(256, 512));
+
 TEST(NetworkOutput, VectorPathGivesThePlainIntegers) {
+    struct Case {
+        int hidden, buckets;
+    };
+    const Case cases[] = {{256, 1}, {256, 8}, {512, 1}, {512, 8}};
     std::mt19937 rng(21);
     const int16_t extremes[] = {-32768, -1, 0, 1, 254, 255, 256, 32767};
-    for (int round = 0; round < 40; ++round) {
-        const auto net = random_network(100 + round);
-        if (round % 4 == 1)
-            for (int16_t& w : net->out_w) w = rng() % 2 ? 32767 : -32768;
-        eval::Accumulator a;
-        for (auto& side : a.v)
-            for (int16_t& x : side)
-                x = round % 2 ? extremes[rng() % 8] : int16_t(rng() % 600) - 150;
-        const int32_t plain = eval::output_sum_plain(*net, a.v[0], a.v[1]);
-        EXPECT_EQ(eval::output_sum(*net, a.v[0], a.v[1]), plain) << "round " << round;
-        EXPECT_EQ(eval::output_sum(*net, a.v[1], a.v[0]),
-                  eval::output_sum_plain(*net, a.v[1], a.v[0]));
-    }
+    for (const Case& c : cases)
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE(testing::Message()
+                         << c.hidden << " hidden, " << c.buckets << " buckets, round " << round);
+            const auto net = random_network(100 + round, 32768, c.hidden, c.buckets);
+            if (round % 4 == 1)
+                for (int16_t& w : net->out_w) w = rng() % 2 ? 32767 : -32768;
+            eval::Accumulator a;
+            for (int16_t& x : a.v) x = round % 2 ? extremes[rng() % 8] : int16_t(rng() % 600) - 150;
+            const int16_t* white = eval::perspective(a, 0, c.hidden);
+            const int16_t* black = eval::perspective(a, 1, c.hidden);
+            const int bucket = round % c.buckets;
+            EXPECT_EQ(eval::output_sum(*net, bucket, white, black),
+                      eval::output_sum_plain(*net, bucket, white, black));
+            EXPECT_EQ(eval::output_sum(*net, bucket, black, white),
+                      eval::output_sum_plain(*net, bucket, black, white));
+        }
 }
 
 TEST(NetworkOutput, ScoreFollowsTheFormula) {
-    // Every activation at QA: sum = 256 * 255 * (255 * 64) for the side to
+    // Every activation at QA: sum = H * 255 * (255 * 64) for the side to
     // move's half; out = sum / 255 + out_b; cp = out * 400 / (255 * 64).
-    std::unique_ptr<eval::Network> n(new eval::Network{});
-    for (int j = 0; j < 256; ++j) n->out_w[j] = 64;
-    for (int j = 256; j < 512; ++j) n->out_w[j] = -1;
-    eval::Accumulator a;
-    for (int16_t& x : a.v[0]) x = 300;
-    for (int16_t& x : a.v[1]) x = -5;
-    const int32_t sum = eval::output_sum(*n, a.v[0], a.v[1]);
-    EXPECT_EQ(sum, 256 * 255 * 255 * 64);
-    n->out_b = -16320 * 3;
-    EXPECT_EQ(eval::output_cp(*n, sum), (4177920 - 48960) * 400LL / 16320);
-    EXPECT_EQ(eval::output_cp(*n, -7), -3 * 400 / 1); // -7 / 255 truncates to 0
+    // With eight buckets only bucket 5's weights and bias count.
+    for (const int hidden : {256, 512})
+        for (const int bucket : {0, 5}) {
+            std::unique_ptr<eval::Network> n(new eval::Network{});
+            n->hidden = hidden;
+            n->buckets = bucket ? 8 : 1;
+            for (int16_t& w : n->out_w) w = 9;
+            int16_t* w = n->out_w + bucket * 2 * hidden;
+            for (int j = 0; j < hidden; ++j) w[j] = 64;
+            for (int j = hidden; j < 2 * hidden; ++j) w[j] = -1;
+            for (int32_t& b : n->out_b) b = 777;
+            n->out_b[bucket] = -16320 * 3;
+            eval::Accumulator a;
+            for (int j = 0; j < hidden; ++j) {
+                a.v[j] = 300;
+                a.v[hidden + j] = -5;
+            }
+            const int32_t sum = eval::output_sum(*n, bucket, a.v, a.v + hidden);
+            EXPECT_EQ(sum, hidden * 255 * 255 * 64);
+            EXPECT_EQ(eval::output_cp(*n, bucket, sum),
+                      (hidden * 255 * 64 - 48960) * 400LL / 16320);
+            EXPECT_EQ(eval::output_cp(*n, bucket, -7), -3 * 400 / 1); // -7 / 255 is 0
+        }
+}
+
+TEST(NetworkOutput, TheBucketIsOneForEveryFourPieces) {
+    const int pieces_bucket[][2] = {{2, 0},  {5, 0},  {6, 1},  {9, 1},  {10, 2}, {17, 3},
+                                    {18, 4}, {25, 5}, {29, 6}, {30, 7}, {32, 7}, {40, 7}};
+    for (const auto& [pieces, bucket] : pieces_bucket) {
+        EXPECT_EQ(eval::output_bucket(pieces, 8), bucket) << pieces << " pieces";
+        EXPECT_EQ(eval::output_bucket(pieces, 1), 0) << pieces << " pieces";
+    }
 }
 
 // The score cache and the accumulators never hand one evaluator's or one
-// network's results to another, whether or not anyone empties the caches.
+// network's results to another, whether or not anyone empties the caches;
+// a network of the other width and eight buckets is evaluated with the
+// bucket of the position's material.
 TEST(NetworkSelection, CachesFollowTheEvaluatorAndTheNetwork) {
     test_support::init_engine();
     std::unique_ptr<eval::EvalCaches> caches(new eval::EvalCaches());
-    board::Position p;
-    board::read_fen(p, "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
-    p.psq = eval::compute_psq(p);
-    p.phase = eval::compute_phase(p);
-    const auto first = random_network(31, 40), second = random_network(32, 40);
-    auto expected = [&](const eval::Network& net) {
-        eval::Accumulator a;
-        eval::refresh_accumulator(net, p, a);
-        int cp = eval::output_cp(net, eval::output_sum_plain(net, a.v[0], a.v[1]));
-        return std::clamp(cp, -eval::NETWORK_SCORE_LIMIT, eval::NETWORK_SCORE_LIMIT);
+    struct Case {
+        const char* fen;
+        int bucket; // of eight
     };
-    ASSERT_NE(expected(*first), expected(*second));
+    const Case cases[] = {
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 7},
+        {"r2q1rk1/pp3ppp/2n5/3p4/3P4/2P2N2/P4PPP/R2Q1RK1 b - - 0 1", 5},
+        {"8/5k2/8/3P4/8/2K5/8/8 b - - 0 1", 0},
+    };
+    const auto first = random_network(31, 40), second = random_network(32, 40);
+    const auto wide = random_network(33, 40, 512, 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        board::Position p;
+        ASSERT_EQ(board::read_fen(p, c.fen), nullptr);
+        p.psq = eval::compute_psq(p);
+        p.phase = eval::compute_phase(p);
+        auto expected = [&](const eval::Network& net) {
+            eval::Accumulator a;
+            eval::refresh_accumulator(net, p, a);
+            const int us = board::side_to_move(p), b = net.buckets == 1 ? 0 : c.bucket;
+            int cp =
+                eval::output_cp(net, b,
+                                eval::output_sum_plain(net, b, eval::perspective(a, us, net.hidden),
+                                                       eval::perspective(a, us ^ 1, net.hidden)));
+            return std::clamp(cp, -eval::NETWORK_SCORE_LIMIT, eval::NETWORK_SCORE_LIMIT);
+        };
+        ASSERT_NE(expected(*first), expected(*second));
+        ASSERT_NE(expected(*second), expected(*wide));
 
-    const int classic = eval::evaluate(p, *caches);
-    eval::install_network(*first);
-    eval::use_network(*caches, true);
-    EXPECT_EQ(eval::evaluate(p, *caches), expected(*first));
-    eval::install_network(*second);
-    EXPECT_EQ(eval::evaluate(p, *caches), expected(*second));
-    eval::use_network(*caches, false);
-    EXPECT_EQ(eval::evaluate(p, *caches), classic);
-    eval::use_network(*caches, true);
-    EXPECT_EQ(eval::evaluate(p, *caches), expected(*second));
+        eval::use_network(*caches, false);
+        const int classic = eval::evaluate(p, *caches);
+        eval::install_network(*first);
+        eval::use_network(*caches, true);
+        EXPECT_EQ(eval::evaluate(p, *caches), expected(*first));
+        eval::install_network(*second);
+        EXPECT_EQ(eval::evaluate(p, *caches), expected(*second));
+        eval::install_network(*wide);
+        EXPECT_EQ(eval::evaluate(p, *caches), expected(*wide));
+        eval::use_network(*caches, false);
+        EXPECT_EQ(eval::evaluate(p, *caches), classic);
+        eval::use_network(*caches, true);
+        EXPECT_EQ(eval::evaluate(p, *caches), expected(*wide));
+        eval::install_network(*first);
+        EXPECT_EQ(eval::evaluate(p, *caches), expected(*first));
+    }
 }
 
 } // namespace

@@ -6,8 +6,9 @@
 // agree with a reading of the format of the harness's own: accepted exactly
 // when every header field, the length and the checksum are right, with the
 // weights and the name the bytes say, and otherwise refused with a reason of
-// one line.  A network it accepts then evaluates positions and searches one,
-// whatever its weights, and the search answers a legal move.  Every buffer is
+// one line.  A version-2 header is also written over a network of the
+// architecture it names, made from the built-in one.  A network it accepts then evaluates positions
+// and searches one, whatever its weights, and the search answers a legal move.  Every buffer is
 // exactly as long as its file, so a read past the end is caught.
 #include <cstdio>
 #include <cstring>
@@ -39,15 +40,35 @@ uint32_t fnv(const uint8_t* b, size_t n) {
     return h;
 }
 
-constexpr size_t HEADER = 80, PAYLOAD = 394756, FILE_SIZE = HEADER + PAYLOAD;
+constexpr size_t HEADER = 80;
+
+// The payload's size of a width and a bucket count.
+size_t payload_bytes(size_t hidden, size_t buckets) {
+    return 768 * hidden * 2 + hidden * 2 + buckets * (2 * hidden * 2 + 4);
+}
+
+// The width and bucket count a header names, version 1 having one of each.
+size_t hidden_of(const uint8_t* b) {
+    return u32(b + 16);
+}
+size_t buckets_of(const uint8_t* b) {
+    return u32(b + 8) == 2 ? u32(b + 76) : 1;
+}
 
 // The format, read from its description alone: is this a network file?  The
-// checksum of its payload is given.
+// checksum of everything after the header is given.
 bool format_accepts(const uint8_t* b, size_t n, uint32_t payload_sum) {
-    return n == FILE_SIZE && memcmp(b, "ORLONNUE", 8) == 0 && u32(b + 8) == 1 &&
-           u32(b + 12) == 768 && u32(b + 16) == 256 && u32(b + 20) == 1 && u32(b + 24) == 255 &&
-           u32(b + 28) == 64 && u32(b + 32) == 400 && u32(b + 68) == PAYLOAD &&
-           u32(b + 72) == payload_sum;
+    if (n < HEADER || memcmp(b, "ORLONNUE", 8) != 0) return false;
+    const uint32_t version = u32(b + 8);
+    const size_t hidden = hidden_of(b), buckets = buckets_of(b);
+    const bool arch = version == 1 ? hidden == 256
+                      : version == 2
+                          ? (hidden == 256 || hidden == 512) && (buckets == 1 || buckets == 8)
+                          : false;
+    return arch && u32(b + 12) == 768 && u32(b + 20) == 1 && u32(b + 24) == 255 &&
+           u32(b + 28) == 64 && u32(b + 32) == 400 &&
+           u32(b + 68) == payload_bytes(hidden, buckets) &&
+           n == HEADER + payload_bytes(hidden, buckets) && u32(b + 72) == payload_sum;
 }
 
 int16_t i16_at(const uint8_t* b, size_t at) {
@@ -57,15 +78,20 @@ int16_t i16_at(const uint8_t* b, size_t at) {
 // The weights and the name of an accepted file, as the format places them.
 void check_decoded(const uint8_t* b, const eval::Network& net) {
     const uint8_t* p = b + HEADER;
-    const size_t ft_b = 768 * 256 * 2, out_w = ft_b + 256 * 2, out_b = out_w + 512 * 2;
-    if (net.ft_w[0][0] != i16_at(p, 0) || net.ft_w[767][255] != i16_at(p, ft_b - 2) ||
-        net.ft_w[300][17] != i16_at(p, (300 * 256 + 17) * 2))
+    const size_t h = hidden_of(b), buckets = buckets_of(b);
+    const size_t ft_b = 768 * h * 2, out_w = ft_b + h * 2, out_b = out_w + buckets * 4 * h;
+    if (size_t(net.hidden) != h || size_t(net.buckets) != buckets)
+        fuzz::fail("the architecture differs from the file's", "");
+    if (net.ft_w[0] != i16_at(p, 0) || net.ft_w[768 * h - 1] != i16_at(p, ft_b - 2) ||
+        net.ft_w[300 * h + 17] != i16_at(p, (300 * h + 17) * 2))
         fuzz::fail("feature weights differ from the file's", "");
-    if (net.ft_b[0] != i16_at(p, ft_b) || net.ft_b[255] != i16_at(p, out_w - 2))
+    if (net.ft_b[0] != i16_at(p, ft_b) || net.ft_b[h - 1] != i16_at(p, out_w - 2))
         fuzz::fail("feature biases differ from the file's", "");
-    if (net.out_w[0] != i16_at(p, out_w) || net.out_w[511] != i16_at(p, out_b - 2))
+    if (net.out_w[0] != i16_at(p, out_w) || net.out_w[buckets * 2 * h - 1] != i16_at(p, out_b - 2))
         fuzz::fail("output weights differ from the file's", "");
-    if (net.out_b != int32_t(u32(p + out_b))) fuzz::fail("output bias differs from the file's", "");
+    for (size_t k = 0; k < buckets; ++k)
+        if (net.out_b[k] != int32_t(u32(p + out_b + 4 * k)))
+            fuzz::fail("an output bias differs from the file's", "");
     size_t len = 0;
     while (len < 32 && b[36 + len]) ++len;
     if (strlen(net.name) != len) fuzz::fail("name length differs from the file's", net.name);
@@ -112,6 +138,32 @@ void play_with(const eval::Network& net) {
     if (!fuzz::is_legal_text(root, answer)) fuzz::fail("bestmove is not a legal move:", answer);
 }
 
+// A file of hidden neurons and buckets made from the built-in network (a
+// version-1 file of 256 and 1): every weight of neuron j is that of neuron
+// j % 256, every bucket the built-in's one output.  The version-2 header of
+// that architecture, with its checksum.
+std::vector<uint8_t> file_of(size_t hidden, size_t buckets) {
+    const uint8_t* in = eval::builtin_network + HEADER;
+    std::vector<uint8_t> f(eval::builtin_network, eval::builtin_network + HEADER);
+    auto put16 = [&](const uint8_t* from) { f.insert(f.end(), from, from + 2); };
+    for (size_t i = 0; i < 769; ++i) // the feature rows, then the bias
+        for (size_t j = 0; j < hidden; ++j) put16(in + (i * 256 + j % 256) * 2);
+    for (size_t b = 0; b < buckets; ++b)
+        for (size_t half = 0; half < 2; ++half)
+            for (size_t j = 0; j < hidden; ++j) put16(in + (769 * 256 + half * 256 + j % 256) * 2);
+    for (size_t b = 0; b < buckets; ++b)
+        f.insert(f.end(), in + 771 * 256 * 2, in + 771 * 256 * 2 + 4);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
+    };
+    put32(8, 2);
+    put32(16, uint32_t(hidden));
+    put32(68, uint32_t(f.size() - HEADER));
+    put32(72, fnv(f.data() + HEADER, f.size() - HEADER));
+    put32(76, uint32_t(buckets));
+    return f;
+}
+
 // Reads the n bytes at b (a buffer of exactly n bytes) and checks the verdict
 // against the format's, whose checksum of the payload is given (computing it
 // is most of a reading's work).
@@ -138,16 +190,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::unique_ptr<eval::Network> builtin;
     static uint32_t builtin_sum = 0;
     char why[160] = "";
+    // The built-in network of the build (`make EVALFILE=` may name one of any
+    // architecture).
+    const size_t file_size = size_t(eval::builtin_network_size);
     if (!builtin) {
-        if (eval::builtin_network_size != FILE_SIZE) fuzz::fail("the built-in network's size", "");
         builtin.reset(new eval::Network);
         if (!eval::read_builtin_network(*builtin, why, sizeof why))
             fuzz::fail("the built-in network", why);
-        builtin_sum = fnv(eval::builtin_network + HEADER, PAYLOAD);
+        builtin_sum = fnv(eval::builtin_network + HEADER, file_size - HEADER);
     }
 
     // The input as the whole file, from memory and from disk alike.
-    const uint32_t own_sum = size == FILE_SIZE ? fnv(data + HEADER, PAYLOAD) : 0;
+    const uint32_t own_sum = size > HEADER ? fnv(data + HEADER, size - HEADER) : 0;
     read_checked(data, size, own_sum, *net);
     const char* path = fuzz::write_scratch("network", data, size);
     const bool from_disk = eval::read_network_file(path, *net, why, sizeof why);
@@ -156,12 +210,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::fail("the file reader and the format disagree:", why);
     if (!from_disk) check_reason(why);
 
-    // The input over the start of the built-in network: with the checksum of
-    // the payload it leaves, and, when it leaves the payload alone, as it
-    // stands (its own checksum field then decides).
-    std::vector<uint8_t> file(eval::builtin_network, eval::builtin_network + FILE_SIZE);
-    memcpy(file.data(), data, size < FILE_SIZE ? size : FILE_SIZE);
-    const uint32_t sum = size <= HEADER ? builtin_sum : fnv(file.data() + HEADER, PAYLOAD);
+    // The input over the start of the built-in network, or, when the header
+    // it leaves is a version-2 one of an architecture the format has, over
+    // the start of a network of that architecture: with the checksum of the
+    // payload it leaves, and, when it leaves the payload alone, as it stands
+    // (its own checksum field then decides).
+    static std::vector<uint8_t> others[4]; // [wide][bucketed]
+    std::vector<uint8_t> file(eval::builtin_network, eval::builtin_network + file_size);
+    memcpy(file.data(), data, size < file_size ? size : file_size);
+    uint32_t base_sum = builtin_sum;
+    if (u32(file.data() + 8) == 2) {
+        const size_t hidden = hidden_of(file.data()), buckets = buckets_of(file.data());
+        if ((hidden == 256 || hidden == 512) && (buckets == 1 || buckets == 8)) {
+            std::vector<uint8_t>& other = others[(hidden == 512) * 2 + (buckets == 8)];
+            if (other.empty()) other = file_of(hidden, buckets);
+            file = other;
+            base_sum = u32(other.data() + 72);
+            memcpy(file.data(), data, size < file.size() ? size : file.size());
+        }
+    }
+    const uint32_t sum =
+        size <= HEADER ? base_sum : fnv(file.data() + HEADER, file.size() - HEADER);
     if (size <= HEADER) read_checked(file.data(), file.size(), sum, *net);
     for (int i = 0; i < 4; ++i) file[72 + i] = uint8_t(sum >> (8 * i));
     read_checked(file.data(), file.size(), sum, *net);

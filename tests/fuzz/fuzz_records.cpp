@@ -1,9 +1,10 @@
 // The trainer's record reader on arbitrary bytes.  It must read nothing
 // outside the buffer, count a torn last record, and refuse a bad record with
 // a reason; every record it accepts must give feature indices within the
-// network's inputs (checked by evaluating the float model with a weight
-// vector of exactly the network's size), exactly one king a side, and a FEN
-// that the engine reads.
+// network's inputs and an output bucket of the network's (checked by
+// evaluating the float model of the widest, bucketed network with a weight
+// vector of exactly its size), exactly one king a side, and a FEN that the
+// engine reads.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -26,10 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The float model's weights, on the heap at exactly their size, so that
     // an index beyond the inputs reads outside them.
+    const train::Architecture arch{eval::NET_WIDE, eval::NET_MAX_BUCKETS};
     static std::unique_ptr<float[]> weights;
     if (!weights) {
-        weights.reset(new float[train::PARAMS]);
-        for (size_t i = 0; i < train::PARAMS; ++i) weights[i] = float(i % 13) / 256.0f;
+        weights.reset(new float[arch.params()]);
+        for (size_t i = 0; i < arch.params(); ++i) weights[i] = float(i % 13) / 256.0f;
     }
     for (size_t i = 0; i < rep.records; ++i) {
         const train::Record& r = out[i];
@@ -43,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (kings != 2) fuzz::fail("kings", "");
         if (r.result > 2 || r.stm > 1) fuzz::fail("result or side to move", "");
-        train::model_output(weights.get(), r.stm ? black : white, r.stm ? white : black, n);
+        const int bucket = train::record_bucket(r, arch);
+        if (bucket < 0 || bucket >= arch.buckets) fuzz::fail("output bucket", "");
+        train::model_output(weights.get(), arch, bucket, r.stm ? black : white,
+                            r.stm ? white : black, n);
         const std::string fen = train::record_fen(r);
         board::Position p;
         if (const char* fault = board::read_fen(p, fen.c_str())) fuzz::fail(fault, fen.c_str());

@@ -62,19 +62,38 @@ TEST(ReferenceRng, TorchRandperm) {
     EXPECT_EQ(c, (std::vector<uint32_t>{6, 8, 1, 7, 0, 2, 10, 11, 4, 3, 5, 9}));
 }
 
+const Architecture NARROW{256, 1}, WIDE{512, 8};
+
 TEST(Model, FirstWeightsOfASeedAreTheScripts) {
-    // torch.manual_seed(1); Network() of scripts/train-nnue.
-    Floats w(PARAMS_PADDED);
-    init_from_seed(w.data(), 1);
-    EXPECT_EQ(w.data()[FT_W + 0], 0x1.a4de64p-7f);
-    EXPECT_EQ(w.data()[FT_W + 1], 0x1.bb7f8ap-8f);
-    EXPECT_EQ(w.data()[FT_W + 767 * HIDDEN + 255], 0x1.eb895cp-6f);
-    EXPECT_EQ(w.data()[FT_B + 0], 0x1.fb2f3cp-6f);
-    EXPECT_EQ(w.data()[FT_B + 255], -0x1.73dc70p-6f);
-    EXPECT_EQ(w.data()[OUT_W + 0], -0x1.953874p-10f);
-    EXPECT_EQ(w.data()[OUT_W + 511], 0x1.7eff56p-7f);
-    EXPECT_EQ(w.data()[OUT_B], -0x1.fa1ad2p-9f);
-    for (size_t i = PARAMS; i < PARAMS_PADDED; ++i) EXPECT_EQ(w.data()[i], 0.0f);
+    // torch.manual_seed(1); Network(hidden, buckets) of scripts/train-nnue.
+    struct Case {
+        Architecture arch;
+        float ft_w_first, ft_w_second, ft_w_last, ft_b_first, ft_b_last, out_w_first, out_w_last,
+            out_b_first, out_b_last;
+    };
+    const Case cases[] = {
+        {NARROW, 0x1.a4de64p-7f, 0x1.bb7f8ap-8f, 0x1.eb895cp-6f, 0x1.fb2f3cp-6f, -0x1.73dc70p-6f,
+         -0x1.953874p-10f, 0x1.7eff56p-7f, -0x1.fa1ad2p-9f, -0x1.fa1ad2p-9f},
+        {WIDE, -0x1.f0e8c6p-6f, 0x1.142626p-6f, -0x1.084fc4p-5f, 0x1.56aa54p-5f, 0x1.8c343cp-6f,
+         0x1.ee68p-7f, 0x1.ee868p-10f, -0x1.97ee6p-7f, -0x1.a1d7b8p-6f},
+    };
+    for (const Case& c : cases) {
+        const Architecture& a = c.arch;
+        SCOPED_TRACE(a.hidden);
+        Floats w(a.padded());
+        init_from_seed(w.data(), a, 1);
+        const float* x = w.data();
+        EXPECT_EQ(x[0], c.ft_w_first);
+        EXPECT_EQ(x[1], c.ft_w_second);
+        EXPECT_EQ(x[a.ft_b() - 1], c.ft_w_last);
+        EXPECT_EQ(x[a.ft_b()], c.ft_b_first);
+        EXPECT_EQ(x[a.out_w() - 1], c.ft_b_last);
+        EXPECT_EQ(x[a.out_w()], c.out_w_first);
+        EXPECT_EQ(x[a.out_b() - 1], c.out_w_last);
+        EXPECT_EQ(x[a.out_b()], c.out_b_first);
+        EXPECT_EQ(x[a.params() - 1], c.out_b_last);
+        for (size_t i = a.params(); i < a.padded(); ++i) EXPECT_EQ(x[i], 0.0f);
+    }
 }
 
 TEST(Schedule, ACosineFromTheFirstRateToTheLast) {
@@ -94,23 +113,26 @@ std::vector<Record> parse(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-// The model in doubles, written plainly from the README's formula: the mean
-// squared error of sigmoid(400 y / K) against the targets.
-double reference_loss(const std::vector<double>& w, const std::vector<Record>& recs,
-                      const std::vector<float>& targets, double k) {
+// The model in doubles, written plainly from the format's formula: the mean
+// squared error of sigmoid(400 y / K) against the targets, each record in the
+// output bucket of its number of pieces.
+double reference_loss(const Architecture& arch, const std::vector<double>& w,
+                      const std::vector<Record>& recs, const std::vector<float>& targets,
+                      double k) {
+    const size_t h = size_t(arch.hidden);
     double total = 0;
     for (size_t r = 0; r < recs.size(); ++r) {
         uint16_t white[32], black[32];
         const int n = record_features(recs[r], white, black);
         const uint16_t* side[2] = {recs[r].stm ? black : white, recs[r].stm ? white : black};
-        double y = w[OUT_B];
-        for (int half = 0; half < 2; ++half)
-            for (int j = 0; j < HIDDEN; ++j) {
-                double a = w[FT_B + size_t(j)];
-                for (int i = 0; i < n; ++i)
-                    a += w[FT_W + size_t(side[half][i]) * HIDDEN + size_t(j)];
+        const size_t bucket = arch.buckets == 1 ? 0 : size_t(n - 2) / 4;
+        double y = w[arch.out_b() + bucket];
+        for (size_t half = 0; half < 2; ++half)
+            for (size_t j = 0; j < h; ++j) {
+                double a = w[arch.ft_b() + j];
+                for (int i = 0; i < n; ++i) a += w[size_t(side[half][i]) * h + j];
                 a = a < 0 ? 0 : a > 1 ? 1 : a;
-                y += a * a * w[OUT_W + size_t(half * HIDDEN + j)];
+                y += a * a * w[arch.out_w() + bucket * 2 * h + half * h + j];
             }
         const double p = 1 / (1 + std::exp(-400 * y / k));
         total += (p - targets[r]) * (p - targets[r]);
@@ -120,62 +142,81 @@ double reference_loss(const std::vector<double>& w, const std::vector<Record>& r
 
 // One Adam step from fresh moments moves each weight by -lr g / (|g| + eps):
 // about lr against the sign of its derivative, which finite differences of
-// the double model give.
+// the double model give.  A weight no position reaches (a feature row no
+// piece has, a bucket no position is in) stays where it was.
 TEST(Trainer, OneStepMovesEveryWeightAgainstItsDerivative) {
     const std::vector<Record> recs = parse(train_support::random_records(3, 7));
     const std::vector<float> targets = {0.9f, 0.25f, 0.5f};
     const double k = 300;
-    for (int threads : {1, 5}) {
-        Floats w(PARAMS_PADDED);
-        init_from_seed(w.data(), 3);
-        std::vector<float> before(w.data(), w.data() + PARAMS);
+    struct Case {
+        Architecture arch;
+        int threads;
+        size_t stride; // of the neurons and output weights checked
+    };
+    const Case cases[] = {{NARROW, 1, 1}, {NARROW, 5, 1}, {{256, 8}, 5, 1}, {WIDE, 3, 4}};
+    for (const Case& c : cases) {
+        const Architecture& a = c.arch;
+        SCOPED_TRACE(testing::Message() << a.hidden << " hidden, " << a.buckets << " buckets, "
+                                        << c.threads << " threads");
+        const size_t h = size_t(a.hidden);
+        Floats w(a.padded());
+        init_from_seed(w.data(), a, 3);
+        std::vector<float> before(w.data(), w.data() + a.params());
         {
-            Trainer t(w.data(), recs.data(), targets.data(), threads, k);
+            Trainer t(a, w.data(), recs.data(), targets.data(), c.threads, k);
             Schedule s;
             s.lr = 1e-5;
             s.end = 1;
             const uint32_t order[3] = {2, 0, 1};
             const double loss = t.train(order, 3, 3, s, 0);
             std::vector<double> wd(before.begin(), before.end());
-            EXPECT_NEAR(loss / 3, reference_loss(wd, recs, targets, k), 1e-6);
+            EXPECT_NEAR(loss / 3, reference_loss(a, wd, recs, targets, k), 1e-6);
         }
         // The weights to check: every 5th neuron of the rows of position 0's
-        // features, both biases, the output layer; and rows no position has.
+        // features, both biases, the output layer; and the weights no
+        // position reaches.
         std::vector<size_t> touched, untouched;
         uint16_t white[32], black[32];
         const int n = record_features(recs[0], white, black);
         for (int i = 0; i < n; ++i)
             for (const uint16_t f : {white[i], black[i]})
-                for (int j = i % 5; j < HIDDEN; j += 5)
-                    touched.push_back(FT_W + size_t(f) * HIDDEN + size_t(j));
-        for (size_t i = FT_B; i < PARAMS; ++i) touched.push_back(i);
+                for (size_t j = size_t(i % 5); j < h; j += 5) touched.push_back(f * h + j);
+        std::vector<bool> bucket_used(size_t(a.buckets), false);
+        for (const Record& r : recs) bucket_used[size_t(record_bucket(r, a))] = true;
+        for (size_t i = a.ft_b(); i < a.out_w(); ++i) touched.push_back(i);
+        for (size_t i = a.out_w(); i < a.params(); i += i < a.out_b() ? c.stride : 1) {
+            const size_t bucket = i >= a.out_b() ? i - a.out_b() : (i - a.out_w()) / (2 * h);
+            (bucket_used[bucket] ? touched : untouched).push_back(i);
+        }
         for (int f = 0; f < INPUTS; ++f) {
             bool used = false;
             for (const Record& r : recs) {
-                uint16_t a[32], b[32];
-                const int m = record_features(r, a, b);
-                for (int i = 0; i < m; ++i) used = used || a[i] == f || b[i] == f;
+                uint16_t x[32], y[32];
+                const int m = record_features(r, x, y);
+                for (int i = 0; i < m; ++i) used = used || x[i] == f || y[i] == f;
             }
-            if (!used) untouched.push_back(FT_W + size_t(f) * HIDDEN + size_t(f % HIDDEN));
+            if (!used) untouched.push_back(size_t(f) * h + size_t(f) % h);
         }
         ASSERT_FALSE(untouched.empty());
+        if (a.buckets > 1) {
+            ASSERT_GT(untouched.size(), 2 * h / c.stride) << "no bucket left out";
+        }
         for (size_t i : untouched) EXPECT_EQ(w.data()[i], before[i]) << i;
 
         std::vector<double> wd(before.begin(), before.end());
         int checked = 0;
         for (size_t i : touched) {
-            const double h = 1e-6, saved = wd[i];
-            wd[i] = saved + h;
-            const double up = reference_loss(wd, recs, targets, k);
-            wd[i] = saved - h;
-            const double down = reference_loss(wd, recs, targets, k);
+            const double step = 1e-6, saved = wd[i];
+            wd[i] = saved + step;
+            const double up = reference_loss(a, wd, recs, targets, k);
+            wd[i] = saved - step;
+            const double down = reference_loss(a, wd, recs, targets, k);
             wd[i] = saved;
-            const double g = (up - down) / (2 * h);
+            const double g = (up - down) / (2 * step);
             if (std::fabs(g) < 1e-5) continue; // too close to 0 or to a kink to tell
             const double expected = -1e-5 * g / (std::fabs(g) + 1e-8);
             const double moved = double(w.data()[i]) - double(before[i]);
-            EXPECT_NEAR(moved, expected, 2e-8)
-                << "weight " << i << " with " << threads << " threads";
+            EXPECT_NEAR(moved, expected, 2e-8) << "weight " << i;
             ++checked;
         }
         EXPECT_GT(checked, 500);
@@ -189,11 +230,11 @@ struct Trained {
     double loss, held;
 };
 
-Trained run_with(int threads, const std::vector<Record>& recs, const std::vector<float>& targets,
-                 const std::vector<uint32_t>& order) {
-    Floats w(PARAMS_PADDED);
-    init_from_seed(w.data(), 2);
-    Trainer t(w.data(), recs.data(), targets.data(), threads, 400);
+Trained run_with(const Architecture& a, int threads, const std::vector<Record>& recs,
+                 const std::vector<float>& targets, const std::vector<uint32_t>& order) {
+    Floats w(a.padded());
+    init_from_seed(w.data(), a, 2);
+    Trainer t(a, w.data(), recs.data(), targets.data(), threads, 400);
     EXPECT_EQ(t.threads(), threads > Trainer::max_threads() ? Trainer::max_threads() : threads);
     Schedule s;
     s.total_steps = 2 * 12;
@@ -202,7 +243,7 @@ Trained run_with(int threads, const std::vector<Record>& recs, const std::vector
     r.loss += t.train(order.data(), 2900, 256, s, 12);
     r.held = t.loss_sum(order.data() + 2900, 100);
     EXPECT_EQ(t.adam_steps, 24);
-    r.w.assign(w.data(), w.data() + PARAMS);
+    r.w.assign(w.data(), w.data() + a.params());
     return r;
 }
 
@@ -213,52 +254,99 @@ TEST(Trainer, TheSameFloatsOnEveryRunAndCloseOnesOnAnyThreads) {
     std::vector<uint32_t> order(recs.size());
     NumpyGenerator(5).permutation(order.data(), order.size());
 
-    const Trained one = run_with(1, recs, targets, order);
-    for (int threads : {3, 7, 100}) {
-        const Trained a = run_with(threads, recs, targets, order);
-        const Trained b = run_with(threads, recs, targets, order);
-        EXPECT_TRUE(a.w == b.w) << threads << " threads train other floats on another run";
-        EXPECT_EQ(a.loss, b.loss);
-        EXPECT_EQ(a.held, b.held);
-        // Another grouping of the same sums: the last bits differ, and Adam
-        // turns a few nearly zero gradients the other way.
-        EXPECT_NEAR(a.loss, one.loss, 1e-5 * one.loss) << threads;
-        EXPECT_NEAR(a.held, one.held, 1e-4 * one.held) << threads;
-        size_t apart = 0;
-        for (size_t i = 0; i < PARAMS; ++i) apart += std::fabs(a.w[i] - one.w[i]) > 1e-4f;
-        EXPECT_LT(apart, PARAMS / 1000) << threads;
+    struct Case {
+        Architecture arch;
+        std::vector<int> threads;
+    };
+    const Case cases[] = {{NARROW, {3, 7, 100}}, {WIDE, {7}}};
+    for (const Case& c : cases) {
+        const Architecture& a = c.arch;
+        const Trained one = run_with(a, 1, recs, targets, order);
+        for (int threads : c.threads) {
+            SCOPED_TRACE(testing::Message() << a.hidden << " hidden, " << threads << " threads");
+            const Trained x = run_with(a, threads, recs, targets, order);
+            const Trained y = run_with(a, threads, recs, targets, order);
+            EXPECT_TRUE(x.w == y.w) << "other floats on another run";
+            EXPECT_EQ(x.loss, y.loss);
+            EXPECT_EQ(x.held, y.held);
+            // Another grouping of the same sums: the last bits differ, and
+            // Adam turns a few nearly zero gradients the other way.
+            EXPECT_NEAR(x.loss, one.loss, 1e-5 * one.loss);
+            EXPECT_NEAR(x.held, one.held, 1e-4 * one.held);
+            size_t apart = 0;
+            for (size_t i = 0; i < a.params(); ++i) apart += std::fabs(x.w[i] - one.w[i]) > 1e-4f;
+            EXPECT_LT(apart, a.params() / 1000);
+        }
     }
 }
 
+// Each architecture's file reads back in the engine as the weights it was
+// written from, in the version that says it: version 1 for 256 and one output.
 TEST(Model, NetworkFilesReadBackAsTheEngineReadsThem) {
     test_support::init_engine();
-    Floats w(PARAMS_PADDED);
-    init_from_seed(w.data(), 9);
-    w.data()[OUT_B] = 0.3f;
-    std::unique_ptr<eval::Network> q(new eval::Network), back(new eval::Network);
-    quantise(w.data(), "unit-test", *q);
-    const std::string bytes = network_file_bytes(*q);
-    ASSERT_EQ(bytes.size(), size_t(eval::NET_FILE_BYTES));
-    char why[160];
-    ASSERT_TRUE(eval::read_network(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                   bytes.size(), *back, why, sizeof why))
-        << why;
-    EXPECT_STREQ(back->name, "unit-test");
-    EXPECT_EQ(memcmp(back->ft_w, q->ft_w, sizeof q->ft_w), 0);
-    EXPECT_EQ(back->out_b, int32_t(std::nearbyint(0.3 * 255 * 64)));
-    Floats again(PARAMS_PADDED);
-    init_from_network(again.data(), *back);
-    for (size_t i = 0; i < PARAMS; ++i) {
-        const double scale = i >= OUT_B ? 255.0 * 64 : i >= OUT_W ? 64.0 : 255.0;
-        EXPECT_LE(std::fabs(double(again.data()[i]) - double(w.data()[i])), 0.5 / scale + 1e-7)
-            << i;
+    const Architecture archs[] = {NARROW, {256, 8}, {512, 1}, WIDE};
+    for (const Architecture& a : archs) {
+        SCOPED_TRACE(testing::Message() << a.hidden << " hidden, " << a.buckets << " buckets");
+        Floats w(a.padded());
+        init_from_seed(w.data(), a, 9);
+        w.data()[a.out_b()] = 0.3f;
+        std::unique_ptr<eval::Network> q(new eval::Network), back(new eval::Network);
+        quantise(w.data(), a, "unit-test", *q);
+        const std::string bytes = network_file_bytes(*q);
+        ASSERT_EQ(bytes.size(), size_t(eval::net_file_bytes(a.hidden, a.buckets)));
+        EXPECT_EQ(bytes[8], a == NARROW ? 1 : 2);
+        char why[160];
+        ASSERT_TRUE(eval::read_network(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       bytes.size(), *back, why, sizeof why))
+            << why;
+        EXPECT_STREQ(back->name, "unit-test");
+        EXPECT_EQ(back->hidden, a.hidden);
+        EXPECT_EQ(back->buckets, a.buckets);
+        EXPECT_EQ(back->out_b[0], int32_t(std::nearbyint(0.3 * 255 * 64)));
+        Floats again(a.padded());
+        std::string reason;
+        ASSERT_TRUE(init_from_network(again.data(), a, *back, reason)) << reason;
+        for (size_t i = 0; i < a.params(); ++i) {
+            const double scale = i >= a.out_b() ? 255.0 * 64 : i >= a.out_w() ? 64.0 : 255.0;
+            ASSERT_LE(std::fabs(double(again.data()[i]) - double(w.data()[i])), 0.5 / scale + 1e-7)
+                << i;
+        }
     }
+}
+
+// A network of one output starts each bucket of a bucketed run from that
+// output; one of another width, or of more buckets than the run, is refused.
+TEST(Model, ANetworkStartsARunOfItsWidth) {
+    Floats w(NARROW.padded()), wide(WIDE.padded()), bucketed(Architecture{256, 8}.padded());
+    init_from_seed(w.data(), NARROW, 4);
+    std::unique_ptr<eval::Network> one(new eval::Network), eight(new eval::Network);
+    quantise(w.data(), NARROW, "one", *one);
+    std::string why;
+    const Architecture eight_arch{256, 8};
+    ASSERT_TRUE(init_from_network(bucketed.data(), eight_arch, *one, why)) << why;
+    Floats back(NARROW.padded());
+    ASSERT_TRUE(init_from_network(back.data(), NARROW, *one, why)) << why;
+    EXPECT_EQ(memcmp(bucketed.data(), back.data(), NARROW.out_w() * sizeof(float)), 0);
+    for (size_t b = 0; b < 8; ++b) {
+        EXPECT_EQ(memcmp(bucketed.data() + eight_arch.out_w() + b * 512,
+                         back.data() + NARROW.out_w(), 512 * sizeof(float)),
+                  0)
+            << "bucket " << b;
+        EXPECT_EQ(bucketed.data()[eight_arch.out_b() + b], back.data()[NARROW.out_b()]);
+    }
+
+    EXPECT_FALSE(init_from_network(wide.data(), WIDE, *one, why));
+    EXPECT_EQ(why, "it has 256 hidden neurons, this run trains 512 (-hidden)");
+    quantise(bucketed.data(), eight_arch, "eight", *eight);
+    EXPECT_FALSE(init_from_network(back.data(), NARROW, *eight, why));
+    EXPECT_EQ(why, "it has 8 output buckets, this run trains 1 (-buckets)");
 }
 
 TEST(Checkpoint, WritesAndReadsBackEveryFloat) {
-    Floats w(PARAMS_PADDED), m(PARAMS_PADDED), v(PARAMS_PADDED);
-    init_from_seed(w.data(), 4);
-    for (size_t i = 0; i < PARAMS; ++i) {
+    const Architecture& a = WIDE;
+    Floats w(a.padded()), m(a.padded()), v(a.padded());
+    init_from_seed(w.data(), a, 4);
+    for (size_t i = 0; i < a.params(); ++i) {
         m.data()[i] = float(i) * 1e-6f;
         v.data()[i] = float(i % 7) * 1e-9f;
     }
@@ -272,27 +360,74 @@ TEST(Checkpoint, WritesAndReadsBackEveryFloat) {
     info.records = 98765;
     info.seed = 42;
     std::string error;
-    ASSERT_TRUE(write_checkpoint(path, info, w.data(), m.data(), v.data(), error)) << error;
-    Floats w2(PARAMS_PADDED), m2(PARAMS_PADDED), v2(PARAMS_PADDED);
+    ASSERT_TRUE(write_checkpoint(path, a, info, w.data(), m.data(), v.data(), error)) << error;
+    Floats w2(a.padded()), m2(a.padded()), v2(a.padded());
     CheckpointInfo got;
-    ASSERT_TRUE(read_checkpoint(path, got, w2.data(), m2.data(), v2.data(), error)) << error;
+    ASSERT_TRUE(read_checkpoint(path, a, got, w2.data(), m2.data(), v2.data(), error)) << error;
     EXPECT_EQ(got.epoch, 3u);
     EXPECT_EQ(got.batch, 512u);
     EXPECT_EQ(got.adam_steps, 123456u);
     EXPECT_EQ(got.records, 98765u);
     EXPECT_EQ(got.seed, 42u);
-    EXPECT_EQ(memcmp(w.data(), w2.data(), PARAMS * sizeof(float)), 0);
-    EXPECT_EQ(memcmp(m.data(), m2.data(), PARAMS * sizeof(float)), 0);
-    EXPECT_EQ(memcmp(v.data(), v2.data(), PARAMS * sizeof(float)), 0);
+    EXPECT_EQ(memcmp(w.data(), w2.data(), a.params() * sizeof(float)), 0);
+    EXPECT_EQ(memcmp(m.data(), m2.data(), a.params() * sizeof(float)), 0);
+    EXPECT_EQ(memcmp(v.data(), v2.data(), a.params() * sizeof(float)), 0);
 
+    // A run of another architecture is told what the checkpoint holds.
+    for (const Architecture& other : {NARROW, Architecture{512, 1}}) {
+        EXPECT_FALSE(read_checkpoint(path, other, got, w2.data(), m2.data(), v2.data(), error));
+        EXPECT_NE(error.find("a checkpoint of 512 hidden and 8 output buckets, this run trains " +
+                             std::to_string(other.hidden) + " and " +
+                             std::to_string(other.buckets)),
+                  std::string::npos)
+            << error;
+    }
     // Anything else is refused.
     FILE* f = fopen(path.c_str(), "r+b");
     fputs("X", f);
     fclose(f);
-    EXPECT_FALSE(read_checkpoint(path, got, w2.data(), m2.data(), v2.data(), error));
+    EXPECT_FALSE(read_checkpoint(path, a, got, w2.data(), m2.data(), v2.data(), error));
     EXPECT_NE(error.find("not a checkpoint of this trainer"), std::string::npos) << error;
     ASSERT_EQ(truncate(path.c_str(), 100), 0);
-    EXPECT_FALSE(read_checkpoint(path, got, w2.data(), m2.data(), v2.data(), error));
+    EXPECT_FALSE(read_checkpoint(path, a, got, w2.data(), m2.data(), v2.data(), error));
+    EXPECT_NE(error.find("not a checkpoint of this trainer"), std::string::npos) << error;
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
+// A checkpoint of the trainer before output buckets ("ORLOTRN1", 48 bytes of
+// header) continues as a run of 256 neurons and one output.
+TEST(Checkpoint, TheSingleOutputCheckpointsStillRead) {
+    const Architecture& a = NARROW;
+    Floats w(a.padded());
+    init_from_seed(w.data(), a, 6);
+    unsigned char head[48] = {'O', 'R', 'L', 'O', 'T', 'R', 'N', '1'};
+    const uint64_t fields[][3] = {{8, 256, 4},  {12, a.params(), 4}, {16, 7, 4}, {20, 64, 4},
+                                  {24, 999, 8}, {32, 5000, 8},       {40, 3, 8}};
+    for (const auto& [at, value, bytes] : fields)
+        for (uint64_t i = 0; i < bytes; ++i) head[at + i] = uint8_t(value >> (8 * i));
+    char dir[] = "/tmp/orlo-ckpt-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/old.ckpt";
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(head, 1, sizeof head, f);
+    const Floats zero(a.padded()); // Adam's moments
+    fwrite(w.data(), sizeof(float), a.params(), f);
+    for (int k = 0; k < 2; ++k) fwrite(zero.data(), sizeof(float), a.params(), f);
+    fclose(f);
+    Floats w2(a.padded()), m2(a.padded()), v2(a.padded());
+    CheckpointInfo got;
+    std::string error;
+    ASSERT_TRUE(read_checkpoint(path, a, got, w2.data(), m2.data(), v2.data(), error)) << error;
+    EXPECT_EQ(got.epoch, 7u);
+    EXPECT_EQ(got.batch, 64u);
+    EXPECT_EQ(got.adam_steps, 999u);
+    EXPECT_EQ(got.records, 5000u);
+    EXPECT_EQ(got.seed, 3u);
+    EXPECT_EQ(memcmp(w.data(), w2.data(), a.params() * sizeof(float)), 0);
+    EXPECT_FALSE(read_checkpoint(path, WIDE, got, w2.data(), m2.data(), v2.data(), error));
+    EXPECT_NE(error.find("a checkpoint of 256 hidden and 1 output buckets"), std::string::npos)
+        << error;
     unlink(path.c_str());
     rmdir(dir);
 }
