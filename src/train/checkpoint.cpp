@@ -35,29 +35,28 @@ struct Header {
     CheckpointInfo info;
 };
 
+// Where each field lies in the two headers (both begin with the magic and
+// the hidden width at 8); the older one has no bucket count (one bucket).
+struct Layout {
+    const char* magic;
+    size_t bytes;
+    int buckets, params, epoch, batch, adam_steps, records, seed; // offsets; buckets < 0: none
+};
+constexpr Layout LAYOUTS[] = {{MAGIC, HEADER, 12, 16, 20, 24, 32, 40, 48},
+                              {MAGIC_SINGLE, HEADER_SINGLE, -1, 12, 16, 20, 24, 32, 40}};
+
 bool parse_header(const unsigned char* head, size_t n, Header& h) {
-    if (n >= HEADER && memcmp(head, MAGIC, sizeof MAGIC) == 0) {
-        h.bytes = HEADER;
+    for (const Layout& l : LAYOUTS) {
+        if (n < l.bytes || memcmp(head, l.magic, 8) != 0) continue;
+        h.bytes = l.bytes;
         h.hidden = get(head + 8, 4);
-        h.buckets = get(head + 12, 4);
-        h.params = get(head + 16, 4);
-        h.info.epoch = uint32_t(get(head + 20, 4));
-        h.info.batch = uint32_t(get(head + 24, 4));
-        h.info.adam_steps = get(head + 32, 8);
-        h.info.records = get(head + 40, 8);
-        h.info.seed = get(head + 48, 8);
-        return true;
-    }
-    if (n >= HEADER_SINGLE && memcmp(head, MAGIC_SINGLE, sizeof MAGIC_SINGLE) == 0) {
-        h.bytes = HEADER_SINGLE;
-        h.hidden = get(head + 8, 4);
-        h.buckets = 1;
-        h.params = get(head + 12, 4);
-        h.info.epoch = uint32_t(get(head + 16, 4));
-        h.info.batch = uint32_t(get(head + 20, 4));
-        h.info.adam_steps = get(head + 24, 8);
-        h.info.records = get(head + 32, 8);
-        h.info.seed = get(head + 40, 8);
+        h.buckets = l.buckets < 0 ? 1 : get(head + l.buckets, 4);
+        h.params = get(head + l.params, 4);
+        h.info.epoch = uint32_t(get(head + l.epoch, 4));
+        h.info.batch = uint32_t(get(head + l.batch, 4));
+        h.info.adam_steps = get(head + l.adam_steps, 8);
+        h.info.records = get(head + l.records, 8);
+        h.info.seed = get(head + l.seed, 8);
         return true;
     }
     return false;
