@@ -19,13 +19,13 @@ namespace search {
 // back.  Straight in the material and unshifted: the form of the time.
 const WdlModel wdl_weights_model = {.offset = {143.46, 47.51}, .scale = {60.71, 192.44}};
 // The built-in network's quiescence scores: 20,000 games of the default
-// engine (the modern search with the network before it) made by datagen with
-// seed 7, games the network was not trained on, the last 10 % held back.
-const WdlModel wdl_network_model = {.offset = {297.43, 75.66},
-                                    .scale = {77.58, 143.59},
-                                    .offset_bend = -94.57,
-                                    .scale_bend = -0.80,
-                                    .shift = -11.49};
+// engine with this network built in, made by datagen with seed 903 (a seed
+// of no training data), the last 10 % held back.
+const WdlModel wdl_network_model = {.offset = {230.59, 61.80},
+                                    .scale = {47.62, 117.79},
+                                    .offset_bend = -59.44,
+                                    .scale_bend = 23.34,
+                                    .shift = -9.00};
 
 int wdl_material(const board::Position& p) {
     using board::popcount;
