@@ -27,6 +27,18 @@ TABLES = os.path.join(REPO, "tests", "data", "syzygy")
 PLACEHOLDER = os.path.join(REPO, "scripts", "make-placeholder-net")
 SCORE_LIMIT = 10000
 
+
+def described(path):
+    """How the engine describes a network file it loads: its size and the
+    architecture its header records (a version-1 file is 256 wide, one output)."""
+    with open(path, "rb") as f:
+        header = f.read(80)
+    version, hidden = struct.unpack_from("<I", header, 8)[0], struct.unpack_from("<I", header, 16)[0]
+    buckets = struct.unpack_from("<I", header, 76)[0] if version >= 2 else 1
+    outputs = "1 output bucket" if buckets == 1 else f"{buckets} output buckets"
+    return f"({os.path.getsize(path)} bytes, {hidden} hidden, {outputs})"
+
+
 FENS = [
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
@@ -215,8 +227,8 @@ def test_uci_options_switch_and_refuse():
 
         e.send("setoption name Use NNUE value true\n")
         loaded = e.expect(r"info string Use NNUE on")
-        check(any(re.match(r"info string Use NNUE: network \S+ loaded from <built-in> "
-                           r"\(394836 bytes, 256 hidden, 1 output bucket\)$", l) for l in loaded), loaded)
+        check(any(re.match(r"info string Use NNUE: network \S+ loaded from <built-in> " +
+                           re.escape(described(BUILTIN)) + "$", l) for l in loaded), loaded)
         network = go_nodes(e)
         check(network != classic, "Use NNUE must change the search")
 
@@ -230,8 +242,8 @@ def test_uci_options_switch_and_refuse():
             f.write(open(BUILTIN, "rb").read())
         e.send(f"setoption name EvalFile value {copy}\n")
         line = e.expect(r"info string EvalFile")[-1]
-        check(re.match(rf"info string EvalFile: network \S+ loaded from {re.escape(copy)} "
-                       r"\(394836 bytes, 256 hidden, 1 output bucket\)$", line), line)
+        check(re.match(rf"info string EvalFile: network \S+ loaded from {re.escape(copy)} " +
+                       re.escape(described(copy)) + "$", line), line)
         check(go_nodes(e) == network, "the same network from a file searches the same nodes")
 
         # Sent during a search, the options wait for its answer.
