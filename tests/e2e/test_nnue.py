@@ -28,13 +28,18 @@ PLACEHOLDER = os.path.join(REPO, "scripts", "make-placeholder-net")
 SCORE_LIMIT = 10000
 
 
+def architecture(net):
+    """(hidden neurons, output buckets) of a network file's bytes, from its
+    header (version 1: 256 and one; version 2: what its header says)."""
+    version, hidden = struct.unpack_from("<II", net, 8)[0], struct.unpack_from("<I", net, 16)[0]
+    return hidden, struct.unpack_from("<I", net, 76)[0] if version == 2 else 1
+
+
 def described(path):
-    """How the engine describes a network file it loads: its size and the
-    architecture its header records (a version-1 file is 256 wide, one output)."""
+    """How the engine describes a network file it loads: its size and its
+    architecture."""
     with open(path, "rb") as f:
-        header = f.read(80)
-    version, hidden = struct.unpack_from("<I", header, 8)[0], struct.unpack_from("<I", header, 16)[0]
-    buckets = struct.unpack_from("<I", header, 76)[0] if version >= 2 else 1
+        hidden, buckets = architecture(f.read(80))
     outputs = "1 output bucket" if buckets == 1 else f"{buckets} output buckets"
     return f"({os.path.getsize(path)} bytes, {hidden} hidden, {outputs})"
 
@@ -59,10 +64,8 @@ def trunc_div(a, b):
 
 def reference_score(net, fen):
     """The network's centipawns for the side to move, from the file's bytes and
-    the format's definitions alone (version 1: 256 hidden and one output;
-    version 2: the hidden neurons and the output buckets its header says)."""
-    version, hidden = struct.unpack_from("<II", net, 8)[0], struct.unpack_from("<I", net, 16)[0]
-    buckets = struct.unpack_from("<I", net, 76)[0] if version == 2 else 1
+    the format's definitions alone."""
+    hidden, buckets = architecture(net)
     payload = net[80:]
     ft_w = struct.unpack_from("<%dh" % (768 * hidden), payload, 0)
     ft_b = struct.unpack_from("<%dh" % hidden, payload, 768 * hidden * 2)
