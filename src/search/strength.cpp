@@ -12,7 +12,9 @@ namespace {
 // of results, "Limited strength"): between two of them the node budget moves
 // geometrically and the spread linearly; the lines are the lower point's.
 // The floor, 1350, is the setting that scored about 1320 against the
-// reference's 1400.
+// reference's 1400 with the first network; not measured again since, it now
+// plays above that (1400's point, measured with the network built in, scores
+// above its label).
 struct StrengthPoint {
     int elo;
     double nodes;
