@@ -146,14 +146,24 @@ uint32_t current_epoch = 0;
 // evaluation's, so that the two could never meet in one slot.
 constexpr uint64_t NETWORK_KEY_SALT = 0x9E3779B97F4A7C15ull;
 
-// The network's centipawns for p's side to move, the network being H wide:
-// the width is chosen once per evaluation, by the caller.
-template <int H> int network_output(const board::Position& p, AccumulatorStack& stack) {
-    const Accumulator& acc = accumulator_for<H>(network, p, stack);
+// The network's centipawns for p's side to move, the network being H wide
+// and mirrored or not (M): the kind is chosen once per evaluation, by the
+// caller.
+template <int H, bool M> int network_output(const board::Position& p, AccumulatorStack& stack) {
+    const Accumulator& acc = accumulator_for<H, M>(network, p, stack);
     const int us = board::side_to_move(p);
     const int bucket = output_bucket(board::popcount(board::occupied(p)), network.buckets);
     return output_cp(network, bucket,
                      output_sum<H>(network, bucket, acc.v + us * H, acc.v + (us ^ 1) * H));
+}
+
+// The same for the network in force, whatever its kind.
+int network_output(const board::Position& p, AccumulatorStack& stack) {
+    if (network.mirrored)
+        return network.hidden == NET_WIDE ? network_output<NET_WIDE, true>(p, stack)
+                                          : network_output<NET_NARROW, true>(p, stack);
+    return network.hidden == NET_WIDE ? network_output<NET_WIDE, false>(p, stack)
+                                      : network_output<NET_NARROW, false>(p, stack);
 }
 
 } // namespace
@@ -182,8 +192,7 @@ int network_evaluate(const board::Position& p, EvalCaches& caches) {
     const uint32_t lo = uint32_t(key), hi = uint32_t(key >> 32);
     if (slot.key_lo == lo && slot.key_hi == hi) return slot.score;
 
-    int cp = network.hidden == NET_WIDE ? network_output<NET_WIDE>(p, caches.accumulators)
-                                        : network_output<NET_NARROW>(p, caches.accumulators);
+    int cp = network_output(p, caches.accumulators);
     if (cp > NETWORK_SCORE_LIMIT) cp = NETWORK_SCORE_LIMIT;
     if (cp < -NETWORK_SCORE_LIMIT) cp = -NETWORK_SCORE_LIMIT;
 

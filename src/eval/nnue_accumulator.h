@@ -16,6 +16,16 @@ inline int net_feature(int persp, int c, int t, int s) {
     return (c == persp ? 0 : 384) + (t - 1) * 64 + (persp == 0 ? s : s ^ 56);
 }
 
+// A mirrored network sees a perspective's board mirrored left to right (each
+// square s of its features as s ^ 7) while that perspective's own king is on
+// files a-d, so that it sees its king on files e-h only; the start
+// position's kings (e1, e8) are not mirrored.  The value to xor the squares
+// with, 7 or 0, from the set of the perspective's king.
+constexpr board::Bitboard NET_MIRROR_FILES = 0x0F0F0F0F0F0F0F0Full; // files a-d
+inline int net_mirror(board::Bitboard own_king) {
+    return own_king & NET_MIRROR_FILES ? 7 : 0;
+}
+
 // Perspective persp's hidden values of a network of width H start at
 // v[persp * H]: a 256-wide network uses the first half, laid out as it
 // always was.
@@ -58,25 +68,36 @@ void refresh_accumulator(const Network& net, const board::Position& p, Accumulat
 // The accumulators of p under net, from the stack entry of p's ply when it
 // holds p, else updated from the cheapest entry of the plies just above (or
 // refreshed when none is cheaper); the result is left in p's ply's entry.
+// With a mirrored network, a perspective whose king crossed between files d
+// and e since the start entry is rebuilt from scratch, the other updated.
 const Accumulator& accumulator_for(const Network& net, const board::Position& p,
                                    AccumulatorStack& s);
 
-// The same for a network of width H (net.hidden == H), with every loop's
-// length known to the compiler: the evaluation picks the width once and
-// stays on one of these.
-template <int H>
+// The same for a network of width H (net.hidden == H) and mirroring M
+// (net.mirrored == M), with every loop's length and the feature rule known
+// to the compiler: the evaluation picks the kind once and stays on one of
+// these, so that a plain network's path has no test of mirroring.
+template <int H, bool M>
 void refresh_accumulator(const Network& net, const board::Position& p, Accumulator& out);
-template <int H>
+template <int H, bool M>
 const Accumulator& accumulator_for(const Network& net, const board::Position& p,
                                    AccumulatorStack& s);
 
-extern template void refresh_accumulator<NET_NARROW>(const Network&, const board::Position&,
-                                                     Accumulator&);
-extern template void refresh_accumulator<NET_WIDE>(const Network&, const board::Position&,
-                                                   Accumulator&);
+extern template void refresh_accumulator<NET_NARROW, false>(const Network&, const board::Position&,
+                                                            Accumulator&);
+extern template void refresh_accumulator<NET_WIDE, false>(const Network&, const board::Position&,
+                                                          Accumulator&);
+extern template void refresh_accumulator<NET_NARROW, true>(const Network&, const board::Position&,
+                                                           Accumulator&);
+extern template void refresh_accumulator<NET_WIDE, true>(const Network&, const board::Position&,
+                                                         Accumulator&);
 extern template const Accumulator&
-accumulator_for<NET_NARROW>(const Network&, const board::Position&, AccumulatorStack&);
-extern template const Accumulator& accumulator_for<NET_WIDE>(const Network&, const board::Position&,
-                                                             AccumulatorStack&);
+accumulator_for<NET_NARROW, false>(const Network&, const board::Position&, AccumulatorStack&);
+extern template const Accumulator&
+accumulator_for<NET_WIDE, false>(const Network&, const board::Position&, AccumulatorStack&);
+extern template const Accumulator&
+accumulator_for<NET_NARROW, true>(const Network&, const board::Position&, AccumulatorStack&);
+extern template const Accumulator&
+accumulator_for<NET_WIDE, true>(const Network&, const board::Position&, AccumulatorStack&);
 
 } // namespace eval

@@ -56,29 +56,40 @@ bool read_network(const unsigned char* bytes, size_t n, Network& out, char* why,
         return false;
     }
     const uint32_t version = u32_at(bytes + 8);
-    if (version != NET_VERSION_SINGLE && version != NET_VERSION_ARCH) {
-        snprintf(why, why_cap, "format version %u, this engine reads versions %u and %u", version,
-                 NET_VERSION_SINGLE, NET_VERSION_ARCH);
+    if (version < NET_VERSION_SINGLE || version > NET_VERSION_FLAGS) {
+        snprintf(why, why_cap, "format version %u, this engine reads versions %u to %u", version,
+                 NET_VERSION_SINGLE, NET_VERSION_FLAGS);
         return false;
     }
     const uint32_t inputs = u32_at(bytes + 12), hidden = u32_at(bytes + 16);
     const uint32_t activation = u32_at(bytes + 20);
-    // Version 1 has one width; version 2 says which of the two it is.
-    const bool width_ok = hidden == uint32_t(NET_NARROW) ||
-                          (version == NET_VERSION_ARCH && hidden == uint32_t(NET_WIDE));
+    // Version 1 has one width; versions 2 and 3 say which of the two it is.
+    const bool recorded = version != NET_VERSION_SINGLE;
+    const bool width_ok =
+        hidden == uint32_t(NET_NARROW) || (recorded && hidden == uint32_t(NET_WIDE));
     if (inputs != uint32_t(NET_INPUTS) || !width_ok || activation != NET_ACTIVATION_SCRELU) {
         snprintf(why, why_cap,
                  "architecture %u inputs, %u hidden, activation %u; version %u runs %d, %s, %u",
-                 inputs, hidden, activation, version, NET_INPUTS,
-                 version == NET_VERSION_ARCH ? "256 or 512" : "256", NET_ACTIVATION_SCRELU);
+                 inputs, hidden, activation, version, NET_INPUTS, recorded ? "256 or 512" : "256",
+                 NET_ACTIVATION_SCRELU);
         return false;
     }
     // Version 1's last header word is reserved (and never checked); version
-    // 2 keeps the output buckets there.
-    const uint32_t buckets = version == NET_VERSION_ARCH ? u32_at(bytes + 76) : 1;
+    // 2 keeps the output buckets there, and version 3 splits it: the buckets
+    // in its low half, the input flags in its high half.
+    const uint32_t last = u32_at(bytes + 76);
+    const uint32_t buckets = version == NET_VERSION_SINGLE ? 1
+                             : version == NET_VERSION_ARCH ? last
+                                                           : last & 0xFFFF;
+    const uint32_t flags = version == NET_VERSION_FLAGS ? last >> 16 : 0;
     if (buckets != 1 && buckets != uint32_t(NET_MAX_BUCKETS)) {
         snprintf(why, why_cap, "%u output buckets; this engine runs 1 or %d", buckets,
                  NET_MAX_BUCKETS);
+        return false;
+    }
+    if (flags & ~NET_FLAG_MIRRORED) {
+        snprintf(why, why_cap, "input flags 0x%04x; this engine knows 0x%04x (mirrored inputs)",
+                 flags, NET_FLAG_MIRRORED);
         return false;
     }
     const int32_t qa = i32_at(bytes + 24), qb = i32_at(bytes + 28), scale = i32_at(bytes + 32);
@@ -110,6 +121,7 @@ bool read_network(const unsigned char* bytes, size_t n, Network& out, char* why,
 
     out.hidden = h;
     out.buckets = b;
+    out.mirrored = (flags & NET_FLAG_MIRRORED) != 0;
     read_i16s(body, out.ft_w, NET_INPUTS * h);
     read_i16s(body, out.ft_b, h);
     read_i16s(body, out.out_w, b * 2 * h);

@@ -8,8 +8,10 @@ namespace eval {
 
 // What every network shares: 768 inputs (colour x type x square, seen from
 // each side), squared clipped ReLU, and the quantisation.  What a file
-// chooses: the hidden neurons a side (256 or 512) and the output buckets (1,
-// or 8 chosen by the material on the board); a version-1 file has 256 and 1.
+// chooses: the hidden neurons a side (256 or 512), the output buckets (1, or
+// 8 chosen by the material on the board) and whether each side's inputs are
+// mirrored left to right while its own king is on files a-d; a version-1
+// file has 256, 1 and no mirroring.
 constexpr int NET_INPUTS = 768;
 constexpr int NET_QA = 255;    // hidden-layer quantisation
 constexpr int NET_QB = 64;     // output-weight quantisation
@@ -26,9 +28,14 @@ constexpr int NET_MAX_HIDDEN = NET_WIDE;
 constexpr int NET_MAX_BUCKETS = 8;
 
 // Version 1 fixes 256 neurons and one output; version 2 records both in its
-// header.
+// header; version 3 is version 2 with the input flags beside the bucket
+// count.  Plain networks are written as version 1 or 2, which every reader
+// since those versions takes; only a mirrored one needs version 3.
 constexpr uint32_t NET_VERSION_SINGLE = 1;
 constexpr uint32_t NET_VERSION_ARCH = 2;
+constexpr uint32_t NET_VERSION_FLAGS = 3;
+// Version 3's input flags (the u16 at offset 78): the one this engine knows.
+constexpr uint32_t NET_FLAG_MIRRORED = 1;
 
 constexpr uint32_t net_payload_bytes(int hidden, int buckets) {
     return uint32_t(NET_INPUTS * hidden * 2 + hidden * 2 + buckets * (2 * hidden * 2 + 4));
@@ -54,6 +61,7 @@ struct Network {
     int32_t out_b[NET_MAX_BUCKETS];
     int hidden;                    // NET_NARROW or NET_WIDE
     int buckets;                   // 1 or NET_MAX_BUCKETS
+    bool mirrored = false;         // each side's inputs mirrored while its king is on files a-d
     char name[NET_NAME_BYTES + 1]; // printable ASCII, zero-terminated
 };
 

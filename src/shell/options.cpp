@@ -217,10 +217,11 @@ bool load_eval_file(const char* path, const char* option, bool quiet = false) {
     if (path != eval_file) snprintf(eval_file, sizeof eval_file, "%s", path);
     if (!quiet)
         reply("info string %s: network %s loaded from %s (%u bytes, %d hidden, %d output "
-              "bucket%s)\n",
+              "bucket%s%s)\n",
               option, eval::network.name, path,
               eval::net_file_bytes(eval::network.hidden, eval::network.buckets),
-              eval::network.hidden, eval::network.buckets, eval::network.buckets == 1 ? "" : "s");
+              eval::network.hidden, eval::network.buckets, eval::network.buckets == 1 ? "" : "s",
+              eval::network.mirrored ? ", mirrored inputs" : "");
     return true;
 }
 

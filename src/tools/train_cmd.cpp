@@ -34,7 +34,7 @@ const char* const usage_text =
     "usage: orlo-tools train DATA... -out FILE [-epochs N] [-lambda L] [-threads T]\n"
     "                  [-batch N] [-lr R] [-lr-end F] [-holdout PERCENT] [-seed S]\n"
     "                  [-name NAME] [-max-positions N] [-eval-scale K] [-init FILE]\n"
-    "                  [-resume FILE.ckpt] [-hidden 256|512] [-buckets 1|8]\n";
+    "                  [-resume FILE.ckpt] [-hidden 256|512] [-buckets 1|8] [-mirror]\n";
 
 constexpr int CHECK_POSITIONS = 256;
 
@@ -106,6 +106,11 @@ bool parse_args(int argc, char** argv, Args& a) {
                                             "batch", "lr",     "lr-end",        "holdout",
                                             "seed",  "name",   "max-positions", "eval-scale",
                                             "init",  "resume", "hidden",        "buckets"};
+        // The one switch, which takes no value.
+        if (name == "mirror") {
+            a.arch.mirrored = true;
+            continue;
+        }
         bool found = false;
         for (const char* k : known) found = found || name == k;
         if (!found) return fail("unknown option %s", arg.c_str());
@@ -265,8 +270,9 @@ int cmd_train(int argc, char** argv) {
            core::now_seconds(0) - started, python_float(a.lambda).c_str(), python_float(k).c_str(),
            a.batch, a.threads);
     const train::Architecture& arch = a.arch;
-    printf("network: %d inputs, %d hidden neurons a side, %d output bucket%s\n", train::INPUTS,
-           arch.hidden, arch.buckets, arch.buckets == 1 ? "" : "s by material");
+    printf("network: %d inputs, %d hidden neurons a side, %d output bucket%s%s\n", train::INPUTS,
+           arch.hidden, arch.buckets, arch.buckets == 1 ? "" : "s by material",
+           arch.mirrored ? ", mirrored inputs" : "");
 
     std::unique_ptr<train::Floats> weights;
     try {
@@ -289,8 +295,11 @@ int cmd_train(int argc, char** argv) {
                     reason.c_str());
             return 2;
         }
-        printf("first weights: %s (name %s%s)\n", a.init.c_str(), net->name,
-               net->buckets < arch.buckets ? ", its one output in every bucket" : "");
+        printf("first weights: %s (name %s%s%s)\n", a.init.c_str(), net->name,
+               net->buckets < arch.buckets ? ", its one output in every bucket" : "",
+               net->mirrored == arch.mirrored ? ""
+               : net->mirrored                ? ", a mirrored network's weights for plain inputs"
+                                              : ", a plain network's weights for mirrored inputs");
     } else {
         train::init_from_seed(w, arch, uint64_t(a.seed));
     }

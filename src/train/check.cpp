@@ -77,6 +77,11 @@ bool check_network_file(const std::string& path, const float* w, const Architect
                 path.c_str(), net->hidden, net->buckets, arch.hidden, arch.buckets);
         return false;
     }
+    if (net->mirrored != arch.mirrored) {
+        fprintf(out, "check: %s reads back with %s inputs, not %s ones\n", path.c_str(),
+                net->mirrored ? "mirrored" : "plain", arch.mirrored ? "mirrored" : "plain");
+        return false;
+    }
     eval::install_network(*net);
     std::unique_ptr<eval::EvalCaches> caches(new eval::EvalCaches);
     eval::clear_caches(*caches);
@@ -93,7 +98,9 @@ bool check_network_file(const std::string& path, const float* w, const Architect
         p.phase = eval::compute_phase(p);
         const double engine = eval::network_evaluate(p, *caches);
         uint16_t white[MAX_PIECES], black[MAX_PIECES];
-        const int pieces = record_features(r, white, black);
+        // The trainer's own features: the engine's mirroring is checked
+        // against them.
+        const int pieces = record_inputs(r, arch, white, black);
         const uint16_t* us = r.stm ? black : white;
         const uint16_t* them = r.stm ? white : black;
         const int bucket = record_bucket(r, arch);

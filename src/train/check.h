@@ -18,10 +18,12 @@ std::string record_fen(const Record& r);
 // evaluates the records idx[0, n) with the engine's evaluation (as
 // `orlo-tools eval -net path` does).  Prints on out how far that is from the
 // float model w of architecture arch (the quantisation error; the file must be
-// of that architecture) and from the float model with the
-// file's weights (at most the two truncating divisions: under 1.5 cp, or the
-// file does not hold the model).  True when the file reads back and holds the
-// model.
+// of that architecture, its mirroring included) and from the float model with
+// the file's weights (at most the two truncating divisions: under 1.5 cp, or
+// the file does not hold the model).  The float models take the trainer's
+// features and the engine its own, so the two readings of a mirrored
+// network's inputs meet here too.  True when the file reads back and holds
+// the model.
 bool check_network_file(const std::string& path, const float* w, const Architecture& arch,
                         const Record* records, const uint32_t* idx, size_t n, FILE* out);
 

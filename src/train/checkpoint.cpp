@@ -31,19 +31,21 @@ uint64_t get(const unsigned char* at, int bytes) {
 // What a header says, whichever of the two it is.
 struct Header {
     size_t bytes;
-    uint64_t hidden, buckets, params;
+    uint64_t hidden, buckets, params, flags;
     CheckpointInfo info;
 };
 
 // Where each field lies in the two headers (both begin with the magic and
-// the hidden width at 8); the older one has no bucket count (one bucket).
+// the hidden width at 8); the older one has no bucket count (one bucket) and
+// no input flags (plain inputs).
 struct Layout {
     const char* magic;
     size_t bytes;
-    int buckets, params, epoch, batch, adam_steps, records, seed; // offsets; buckets < 0: none
+    int buckets, params, epoch, batch, flags, adam_steps, records, seed; // offsets; < 0: none
 };
-constexpr Layout LAYOUTS[] = {{MAGIC, HEADER, 12, 16, 20, 24, 32, 40, 48},
-                              {MAGIC_SINGLE, HEADER_SINGLE, -1, 12, 16, 20, 24, 32, 40}};
+constexpr Layout LAYOUTS[] = {{MAGIC, HEADER, 12, 16, 20, 24, 28, 32, 40, 48},
+                              {MAGIC_SINGLE, HEADER_SINGLE, -1, 12, 16, 20, -1, 24, 32, 40}};
+constexpr uint64_t FLAG_MIRRORED = 1;
 
 bool parse_header(const unsigned char* head, size_t n, Header& h) {
     for (const Layout& l : LAYOUTS) {
@@ -52,6 +54,7 @@ bool parse_header(const unsigned char* head, size_t n, Header& h) {
         h.hidden = get(head + 8, 4);
         h.buckets = l.buckets < 0 ? 1 : get(head + l.buckets, 4);
         h.params = get(head + l.params, 4);
+        h.flags = l.flags < 0 ? 0 : get(head + l.flags, 4);
         h.info.epoch = uint32_t(get(head + l.epoch, 4));
         h.info.batch = uint32_t(get(head + l.batch, 4));
         h.info.adam_steps = get(head + l.adam_steps, 8);
@@ -74,6 +77,7 @@ bool write_checkpoint(const std::string& path, const Architecture& arch, const C
     put(head + 16, params, 4);
     put(head + 20, info.epoch, 4);
     put(head + 24, info.batch, 4);
+    put(head + 28, arch.mirrored ? FLAG_MIRRORED : 0, 4);
     put(head + 32, info.adam_steps, 8);
     put(head + 40, info.records, 8);
     put(head + 48, info.seed, 8);
@@ -124,6 +128,19 @@ bool read_checkpoint(const std::string& path, const Architecture& arch, Checkpoi
                 std::to_string(h.buckets) + " output buckets, this run trains " +
                 std::to_string(arch.hidden) + " and " + std::to_string(arch.buckets) +
                 " (-hidden, -buckets)";
+        return false;
+    }
+    if (h.flags > FLAG_MIRRORED) {
+        fclose(f);
+        error = path + ": not a checkpoint of this trainer (input flags " +
+                std::to_string(h.flags) + ")";
+        return false;
+    }
+    if ((h.flags == FLAG_MIRRORED) != arch.mirrored) {
+        fclose(f);
+        error = path + ": a checkpoint of " + (h.flags ? "mirrored" : "plain") +
+                " inputs, this run trains " + (arch.mirrored ? "mirrored" : "plain") +
+                " ones (-mirror)";
         return false;
     }
     const size_t params = arch.params();

@@ -7,7 +7,7 @@
 //  16  u32      floats per vector (the architecture's params())
 //  20  u32      epochs done
 //  24  u32      batch size
-//  28  u32      reserved, 0
+//  28  u32      input flags: 1 mirrored inputs, 0 plain (once reserved and 0)
 //  32  u64      Adam's steps done
 //  40  u64      records of the data set
 //  48  u64      seed
@@ -35,8 +35,8 @@ struct CheckpointInfo {
 bool write_checkpoint(const std::string& path, const Architecture& arch, const CheckpointInfo& info,
                       const float* w, const float* m, const float* v, std::string& error);
 // Reads a checkpoint of architecture arch into info, w, m and v (params()
-// floats each); false with the reason (a checkpoint of another architecture
-// says which), the vectors then unspecified.
+// floats each); false with the reason (a checkpoint of another architecture,
+// or of the other inputs, says which), the vectors then unspecified.
 bool read_checkpoint(const std::string& path, const Architecture& arch, CheckpointInfo& info,
                      float* w, float* m, float* v, std::string& error);
 

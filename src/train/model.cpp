@@ -90,6 +90,7 @@ void quantise(const float* w, const Architecture& a, const char* name, eval::Net
     const size_t h = size_t(a.hidden);
     out.hidden = a.hidden;
     out.buckets = a.buckets;
+    out.mirrored = a.mirrored;
     for (size_t i = 0; i < INPUTS * h; ++i) out.ft_w[i] = round_i16(double(w[i]) * QA);
     for (size_t j = 0; j < h; ++j) out.ft_b[j] = round_i16(double(w[a.ft_b() + j]) * QA);
     for (size_t j = 0; j < size_t(a.buckets) * 2 * h; ++j)
@@ -108,11 +109,17 @@ std::string network_file_bytes(const eval::Network& net) {
     for (size_t j = 0; j < outputs * 2 * h; ++j) put_i16(payload, net.out_w[j]);
     for (size_t k = 0; k < outputs; ++k) put_u32(payload, uint32_t(net.out_b[k]));
 
-    // Version 1 says all a 256-wide network of one output is, and every
-    // reader, the engines built before version 2 included, takes it.
-    const bool single = net.hidden == eval::NET_NARROW && net.buckets == 1;
+    // Version 1 says all a plain 256-wide network of one output is, and
+    // every reader, the engines built before version 2 included, takes it;
+    // likewise version 2 for the other plain networks.  Only a mirrored
+    // network needs version 3, whose input flags share the last word with
+    // the buckets.
+    const bool single = net.hidden == eval::NET_NARROW && net.buckets == 1 && !net.mirrored;
+    const uint32_t version = single         ? eval::NET_VERSION_SINGLE
+                             : net.mirrored ? eval::NET_VERSION_FLAGS
+                                            : eval::NET_VERSION_ARCH;
     std::string file("ORLONNUE", 8);
-    put_u32(file, single ? eval::NET_VERSION_SINGLE : eval::NET_VERSION_ARCH);
+    put_u32(file, version);
     put_u32(file, uint32_t(eval::NET_INPUTS));
     put_u32(file, uint32_t(net.hidden));
     put_u32(file, eval::NET_ACTIVATION_SCRELU);
@@ -125,7 +132,9 @@ std::string network_file_bytes(const eval::Network& net) {
     put_u32(file, uint32_t(payload.size()));
     put_u32(file,
             eval::fnv1a(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()));
-    put_u32(file, single ? 0 : uint32_t(net.buckets));
+    put_u32(file, single         ? 0
+                  : net.mirrored ? uint32_t(net.buckets) | eval::NET_FLAG_MIRRORED << 16
+                                 : uint32_t(net.buckets));
     return file + payload;
 }
 

@@ -22,8 +22,9 @@ namespace train {
 constexpr float WEIGHT_LIMIT = 1.98f;
 constexpr float SCALE = float(eval::NET_SCALE);
 
-// What a run trains: the hidden neurons a side and the output buckets (those
-// the engine evaluates), and where each part of the weights lies in the
+// What a run trains: the hidden neurons a side, the output buckets (those
+// the engine evaluates) and whether the inputs are mirrored (which changes
+// the features, not the weights), and where each part of the weights lies in the
 // one vector of floats that holds them: ft_w[INPUTS][hidden] (a feature's
 // weights together) from 0, ft_b[hidden], out_w[buckets][2 * hidden] (the
 // side to move's half first), out_b[buckets].  Adam's moments and the
@@ -31,6 +32,7 @@ constexpr float SCALE = float(eval::NET_SCALE);
 struct Architecture {
     int hidden = eval::NET_NARROW;
     int buckets = 1;
+    bool mirrored = false;
 
     size_t ft_b() const { return size_t(INPUTS) * size_t(hidden); }
     size_t out_w() const { return ft_b() + size_t(hidden); }
@@ -50,6 +52,12 @@ inline bool is_supported(const Architecture& a) {
 // The output bucket of a record's position: the engine's own choice.
 inline int record_bucket(const Record& r, const Architecture& a) {
     return eval::output_bucket(r.pieces, a.buckets);
+}
+
+// The features of a record's position for the run's inputs (record_features).
+inline int record_inputs(const Record& r, const Architecture& a, uint16_t* white, uint16_t* black) {
+    return a.mirrored ? record_features<true>(r, white, black)
+                      : record_features<false>(r, white, black);
 }
 
 // n floats on a 64-byte boundary, zeroed.
@@ -80,16 +88,20 @@ class Floats {
 void init_from_seed(float* w, const Architecture& a, uint64_t seed);
 // The weights a network file's integers stand for (ft / QA, out_w / QB,
 // out_b / (QA * QB)).  A network of one output starts every bucket of a
-// bucketed run from that output.  False, with the reason, for a network of
-// another width or of more buckets than the run has.
+// bucketed run from that output; a plain network starts a mirrored run (and
+// a mirrored one a plain run) with its weights as they are.  False, with the
+// reason, for a network of another width or of more buckets than the run
+// has.
 bool init_from_network(float* w, const Architecture& a, const eval::Network& net, std::string& why);
 
 // The file's integers of the weights: each float times its scale, rounded to
 // the nearest integer (ties to even), as the script's quantise().
 void quantise(const float* w, const Architecture& a, const char* name, eval::Network& out);
 // The whole network file of net (header, checksum and payload): version 1 for
-// 256 neurons and one output, the form every reader of networks takes, and
-// version 2, which records the architecture, for any other.
+// a plain network of 256 neurons and one output, the form every reader of
+// networks takes, version 2, which records the architecture, for any other
+// plain one, and version 3, which also records the mirroring, for a mirrored
+// one.
 std::string network_file_bytes(const eval::Network& net);
 // Writes data to path through path.tmp and a rename; false with the reason.
 bool write_file_atomically(const std::string& path, const std::string& data, std::string& error);

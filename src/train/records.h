@@ -47,18 +47,36 @@ ParseReport parse_records(const unsigned char* bytes, size_t n, Record* out);
 
 // The feature indices of both perspectives of a checked record, one per
 // piece, in square order: white[i] as White sees piece i, black[i] as Black
-// does (colours swapped, board mirrored top to bottom).  Returns the number
-// of pieces.  Each index is below INPUTS.
+// does (colours swapped, board mirrored top to bottom); Mirrored, the
+// network's mirroring too: a side whose own king is on files a-d sees every
+// square mirrored left to right (square ^ 7; eval::net_mirror).  Returns the
+// number of pieces.  Each index is below INPUTS.
+template <bool Mirrored>
 inline int record_features(const Record& r, uint16_t* white, uint16_t* black) {
     int n = 0;
+    int kings[2] = {0, 0};
     for (uint64_t b = r.occ; b; b &= b - 1, ++n) {
         const int s = __builtin_ctzll(b);
         const int code = (r.nibbles[n >> 1] >> ((n & 1) * 4)) & 15;
         const int colour = code >> 3, type = (code & 7) - 1;
         white[n] = uint16_t(colour * 384 + type * 64 + s);
         black[n] = uint16_t((colour ^ 1) * 384 + type * 64 + (s ^ 56));
+        if constexpr (Mirrored)
+            if (type == 5) kings[colour] = s;
+    }
+    if constexpr (Mirrored) {
+        // The squares are the indices' low six bits, the file their low three.
+        const uint16_t flip[2] = {uint16_t((kings[0] & 7) < 4 ? 7 : 0),
+                                  uint16_t((kings[1] & 7) < 4 ? 7 : 0)};
+        for (int i = 0; i < n; ++i) {
+            white[i] ^= flip[0];
+            black[i] ^= flip[1];
+        }
     }
     return n;
+}
+inline int record_features(const Record& r, uint16_t* white, uint16_t* black) {
+    return record_features<false>(r, white, black);
 }
 
 // Reads the records of the files, in order, into out (at most max_records of

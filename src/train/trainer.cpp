@@ -139,20 +139,27 @@ double Trainer::loss_sum(const uint32_t* idx, size_t n) {
 }
 
 void Trainer::loss_job(int t) {
-    if (arch_.hidden == eval::NET_WIDE)
-        loss_blocks<eval::NET_WIDE>(t);
+    if (arch_.mirrored)
+        loss_blocks<true>(t);
     else
-        loss_blocks<eval::NET_NARROW>(t);
+        loss_blocks<false>(t);
 }
 
 void Trainer::train_job(int t) {
-    if (arch_.hidden == eval::NET_WIDE)
-        train_slice<eval::NET_WIDE>(t);
-    else
-        train_slice<eval::NET_NARROW>(t);
+    const bool wide = arch_.hidden == eval::NET_WIDE;
+    if (arch_.mirrored) {
+        if (wide)
+            train_slice<eval::NET_WIDE, true>(t);
+        else
+            train_slice<eval::NET_NARROW, true>(t);
+    } else if (wide) {
+        train_slice<eval::NET_WIDE, false>(t);
+    } else {
+        train_slice<eval::NET_NARROW, false>(t);
+    }
 }
 
-template <int H> void Trainer::loss_blocks(int t) {
+template <bool M> void Trainer::loss_blocks(int t) {
     const size_t T = size_t(threads_);
     uint16_t white[MAX_PIECES], black[MAX_PIECES];
     // The job's parameters as locals: the members share cache lines that
@@ -166,7 +173,7 @@ template <int H> void Trainer::loss_blocks(int t) {
         double loss = 0;
         for (size_t k = b * LOSS_BLOCK; k < n_ && k < (b + 1) * LOSS_BLOCK; ++k) {
             const Record& r = records[idx[k]];
-            const int n = record_features(r, white, black);
+            const int n = record_features<M>(r, white, black);
             const int bucket = record_bucket(r, arch_);
             const float y = r.stm ? model_output(w, arch_, bucket, black, white, n)
                                   : model_output(w, arch_, bucket, white, black, n);
@@ -177,7 +184,7 @@ template <int H> void Trainer::loss_blocks(int t) {
     }
 }
 
-template <int H> void Trainer::train_slice(int t) {
+template <int H, bool M> void Trainer::train_slice(int t) {
     const size_t T = size_t(threads_);
     Part& part = *parts_[size_t(t)];
     float* const g = part.grad.data();
@@ -206,7 +213,7 @@ template <int H> void Trainer::train_slice(int t) {
                 __builtin_prefetch(&targets[idx[i + PREFETCH]]);
             }
             const Record& r = records[idx[i]];
-            const int n = record_features(r, white, black);
+            const int n = record_features<M>(r, white, black);
             const uint16_t* us = r.stm ? black : white;
             const uint16_t* them = r.stm ? white : black;
             // The bucket's output weights and bias, and their gradients.

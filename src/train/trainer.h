@@ -111,9 +111,11 @@ class Trainer {
     void worker(int t);
     void train_job(int t);
     void loss_job(int t);
-    // The jobs for a network H wide: train_job and loss_job choose the width.
-    template <int H> void train_slice(int t);
-    template <int H> void loss_blocks(int t);
+    // The jobs for a network H wide, of mirrored inputs or not (M):
+    // train_job and loss_job choose the kind, so that a plain run's feature
+    // extraction has no test of mirroring.
+    template <int H, bool M> void train_slice(int t);
+    template <bool M> void loss_blocks(int t);
     void adam(int t, long step);
 };
 

@@ -3,8 +3,8 @@
 `orlo-tools datagen` run makes, and against scripts/train-nnue, the PyTorch
 trainer it mirrors: from one seed (or one starting network) both reach the
 same losses epoch by epoch, for 256 neurons and one output, eight output
-buckets, and 512 neurons with eight buckets, and the fast trainer's network
-loads in the engine. Without Debian's PyTorch the comparison is skipped; the
+buckets, 512 neurons with eight buckets and mirrored inputs, and the fast
+trainer's network loads in the engine. Without Debian's PyTorch the comparison is skipped; the
 fast trainer's own tests (its output, its file, its checkpoint, a bucketed
 512-wide network the engine searches with, the same network on every run, a
 torn record, the data, flags, networks and checkpoints it refuses) run anyway.
@@ -90,7 +90,8 @@ def payload(path):
     with open(path, "rb") as f:
         blob = f.read()
     version, hidden = struct.unpack_from("<I", blob, 8)[0], struct.unpack_from("<I", blob, 16)[0]
-    buckets = struct.unpack_from("<I", blob, 76)[0] if version == 2 else 1
+    # Version 3 keeps its input flags in the high half of the bucket word.
+    buckets = struct.unpack_from("<I", blob, 76)[0] & 0xFFFF if version >= 2 else 1
     size = 768 * hidden * 2 + hidden * 2 + buckets * (4 * hidden + 4)
     check(len(blob) == 80 + size, (path, len(blob)))
     return (struct.unpack(f"<{(size - 4 * buckets) // 2}h", blob[80:-4 * buckets]),
@@ -164,6 +165,17 @@ def compare(version, extra, d, tag, resume=False):
               f"{tag}: {differ} weights of the two networks differ")
     check(re.search(r"^check: the engine's evaluation \(.*\) vs the float model on \d+ positions: "
                     r".*: ok$", ours, re.M), ours)
+    # Both write the same header but for the name and the checksum: the
+    # same version and architecture, a mirrored network's flag included.
+    heads = []
+    for path in (ours_out, theirs_out):
+        with open(path, "rb") as f:
+            head = f.read(80)
+        heads.append(head[8:36] + head[68:72] + head[76:80])
+    check(heads[0] == heads[1], (tag, heads))
+    if "-mirror" in extra:
+        check(struct.unpack_from("<I", heads[0], 0)[0] == 3
+              and struct.unpack_from("<I", heads[0], 32)[0] >> 16 == 1, (tag, heads[0]))
     # The fast trainer's network loads in the engine, which scores as the
     # script's integer inference would: the same file gives the same scores.
     for fen in ("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1",
@@ -180,11 +192,12 @@ def test_the_fast_trainer_agrees_with_the_reference_from_one_seed():
         compare(version, [], d, "seed", resume=True)
         compare(version, ["-buckets", "8"], d, "buckets", resume=True)
         compare(version, WIDE, d, "wide")
+        compare(version, ["-mirror"], d, "mirror", resume=True)
 
 
 def test_the_fast_trainer_agrees_with_the_reference_from_one_network():
-    # From a network of one output, and from it as the first weights of
-    # every bucket of a bucketed run.
+    # From a network of one output, from it as the first weights of every
+    # bucket of a bucketed run, and of a mirrored run.
     version = need_torch()
     with tempfile.TemporaryDirectory() as d:
         start = os.path.join(d, "start.nnue")
@@ -193,6 +206,7 @@ def test_the_fast_trainer_agrees_with_the_reference_from_one_network():
         check(p.returncode == 0, p.stderr)
         compare(version, ["-init", start], d, "init")
         compare(version, ["-init", start, "-buckets", "8"], d, "init-buckets")
+        compare(version, ["-init", start, "-mirror"], d, "init-mirror")
 
 
 def test_trains_a_network_the_engine_reads():
@@ -275,6 +289,41 @@ def test_a_bucketed_wide_network_the_engine_searches_with():
             status, text, err = fast([records(), "-out", os.path.join(d, "x.nnue"), *RUN, *args],
                                      d)
             check(status == 2 and message in err and "epoch" not in text, (args, status, err))
+
+
+def test_a_mirrored_network_the_engine_searches_with():
+    with tempfile.TemporaryDirectory() as d:
+        plain, out = os.path.join(d, "plain.nnue"), os.path.join(d, "mirrored.nnue")
+        status, text, err = fast([records(), "-out", plain, *RUN], d)
+        check(status == 0, (status, text, err))
+        # From the plain network's weights as they are, so that the two
+        # differ only in how they read the board.
+        status, text, err = fast([records(), "-out", out, *RUN, "-mirror", "-init", plain,
+                                  "-name", "mirror-1"], d)
+        check(status == 0, (status, text, err))
+        check("network: 768 inputs, 256 hidden neurons a side, 1 output bucket, mirrored inputs\n"
+              in text, text)
+        check(f"first weights: {plain} (name plain, a plain network's weights for mirrored "
+              "inputs)\n" in text, text)
+        with engine.CheckedEngine() as e:
+            e.send(f"setoption name EvalFile value {out}\n")
+            line = e.expect(r"info string EvalFile")[-1]
+            check(line == f"info string EvalFile: network mirror-1 loaded from {out} "
+                  "(394836 bytes, 256 hidden, 1 output bucket, mirrored inputs)", line)
+            # Both kings cross the d/e boundary in the search's lines.
+            e.set_position("position fen 4k3/2p5/8/3P4/8/8/5P2/4K3 w - - 0 1")
+            lines = e.search("go depth 8")
+            check(any(" depth 8 " in l for l in lines), lines[-3:])
+            e.quit_cleanly()
+        check(tools_bench(out) != tools_bench(plain), "the mirrored network searches as the plain")
+
+        # A checkpoint continues only a run of its own inputs.
+        for ckpt, args, message in (
+                (plain, ["-mirror"], "a checkpoint of plain inputs, this run trains mirrored ones"),
+                (out, [], "a checkpoint of mirrored inputs, this run trains plain ones")):
+            status, text, err = fast([records(), "-out", os.path.join(d, "x.nnue"), *RUN, *args,
+                                      "-epochs", "3", "-resume", ckpt + ".ckpt"], d)
+            check(status == 2 and message in err and "epoch" not in text, (ckpt, status, err))
 
 
 def tools_bench(net):

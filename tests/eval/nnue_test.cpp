@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "board/attacks.h"
@@ -36,6 +37,7 @@ int16_t i16_at(const Bytes& b, size_t at) {
 struct Arch {
     uint32_t version;
     int hidden, buckets;
+    bool mirrored = false; // version 3's input flag
 };
 
 // A well-formed file: pseudo-random weights, a few fixed values where the
@@ -50,6 +52,7 @@ Bytes good_file(Arch a = {1, 256, 1}) {
     memcpy(b.data() + 36, "test-net", 8);
     put32(b, 68, uint32_t(payload));
     if (a.version == 2) put32(b, 76, uint32_t(a.buckets));
+    if (a.version == 3) put32(b, 76, uint32_t(a.buckets) | uint32_t(a.mirrored) << 16);
     std::mt19937 rng(7);
     for (size_t i = 80; i < b.size(); ++i) b[i] = uint8_t(rng());
     b[80] = 0xFE; // ft_w[0][0] = -2
@@ -60,12 +63,14 @@ Bytes good_file(Arch a = {1, 256, 1}) {
     return b;
 }
 
-const Arch file_archs[] = {{1, 256, 1}, {2, 256, 1}, {2, 256, 8}, {2, 512, 1}, {2, 512, 8}};
+const Arch file_archs[] = {{1, 256, 1}, {2, 256, 1}, {2, 256, 8},       {2, 512, 1},
+                           {2, 512, 8}, {3, 256, 8}, {3, 256, 1, true}, {3, 512, 8, true}};
 
 TEST(NetworkFile, EveryArchitectureLoadsWithItsValues) {
     for (const Arch& a : file_archs) {
-        SCOPED_TRACE(testing::Message() << "version " << a.version << ", " << a.hidden
-                                        << " hidden, " << a.buckets << " buckets");
+        SCOPED_TRACE(testing::Message()
+                     << "version " << a.version << ", " << a.hidden << " hidden, " << a.buckets
+                     << " buckets" << (a.mirrored ? ", mirrored" : ""));
         const Bytes b = good_file(a);
         std::unique_ptr<eval::Network> n(new eval::Network);
         char why[160] = "";
@@ -74,6 +79,7 @@ TEST(NetworkFile, EveryArchitectureLoadsWithItsValues) {
         const size_t out_b = out_w + size_t(a.buckets) * 4 * h;
         EXPECT_EQ(n->hidden, a.hidden);
         EXPECT_EQ(n->buckets, a.buckets);
+        EXPECT_EQ(n->mirrored, a.mirrored);
         EXPECT_STREQ(n->name, "test-net");
         EXPECT_EQ(n->ft_w[0], -2);
         // The last weight of feature 300, the first of 301: rows of the width.
@@ -133,7 +139,7 @@ struct BadFile {
     const char* reason; // a part of the reason given
 };
 
-constexpr Arch V1 = {1, 256, 1}, WIDE = {2, 512, 8};
+constexpr Arch V1 = {1, 256, 1}, WIDE = {2, 512, 8}, MIRRORED = {3, 256, 8, true};
 
 const BadFile bad_files[] = {
     {"empty", V1, [](Bytes& b) { b.clear(); }, "truncated: 0 bytes"},
@@ -143,8 +149,8 @@ const BadFile bad_files[] = {
     {"byte_after_payload", V1, [](Bytes& b) { b.push_back(0); }, "bytes after the payload"},
     {"wrong_magic", V1, [](Bytes& b) { b[7] = 'F'; }, "no ORLONNUE magic"},
     {"version_0", V1, [](Bytes& b) { put32(b, 8, 0); },
-     "format version 0, this engine reads versions 1 and 2"},
-    {"version_3", WIDE, [](Bytes& b) { put32(b, 8, 3); }, "format version 3"},
+     "format version 0, this engine reads versions 1 to 3"},
+    {"version_4", MIRRORED, [](Bytes& b) { put32(b, 8, 4); }, "format version 4"},
     {"769_inputs", V1, [](Bytes& b) { put32(b, 12, 769); }, "architecture 769 inputs, 256 hidden"},
     // Version 1 has one width, and a version-1 header with version 2's sizes
     // is still version 1.
@@ -156,6 +162,12 @@ const BadFile bad_files[] = {
     {"v2_no_buckets", WIDE, [](Bytes& b) { put32(b, 76, 0); },
      "0 output buckets; this engine runs 1 or 8"},
     {"v2_4_buckets", WIDE, [](Bytes& b) { put32(b, 76, 4); }, "4 output buckets"},
+    // Version 2's last word is the bucket count whole: a mirrored file
+    // labelled version 2 is refused, not read as a plain one.
+    {"v2_with_a_flag", MIRRORED, [](Bytes& b) { put32(b, 8, 2); }, "65544 output buckets"},
+    {"v3_4_buckets", MIRRORED, [](Bytes& b) { put32(b, 76, 4 | 1 << 16); }, "4 output buckets"},
+    {"v3_unknown_flag", MIRRORED, [](Bytes& b) { put32(b, 76, 8 | 3 << 16); },
+     "input flags 0x0003; this engine knows 0x0001 (mirrored inputs)"},
     {"clipped_relu", WIDE, [](Bytes& b) { put32(b, 20, 2); }, "activation 2"},
     {"qa_127", V1, [](Bytes& b) { put32(b, 24, 127); }, "quantisation QA 127"},
     {"scale_300", WIDE, [](Bytes& b) { put32(b, 32, 300); }, "SCALE 300"},
@@ -214,10 +226,11 @@ TEST(NetworkFile, PathsThatAreNoFileAreRefused) {
 // The whole record is drawn, also beyond the width: a value read from past
 // a perspective's end would show.
 std::unique_ptr<eval::Network> random_network(uint32_t seed, int range = 32768, int hidden = 256,
-                                              int buckets = 1) {
+                                              int buckets = 1, bool mirrored = false) {
     std::unique_ptr<eval::Network> n(new eval::Network);
     n->hidden = hidden;
     n->buckets = buckets;
+    n->mirrored = mirrored;
     std::mt19937 rng(seed);
     auto draw = [&] { return int16_t(int(rng() % (2 * range)) - range); };
     for (int16_t& w : n->ft_w) w = draw();
@@ -232,9 +245,12 @@ bool same(const eval::Accumulator& a, const eval::Accumulator& b, int hidden) {
     return memcmp(a.v, b.v, 2 * size_t(hidden) * sizeof(int16_t)) == 0;
 }
 
-// What kinds of moves a walk played, so that the test shows it covered them.
+// What kinds of moves a walk played, so that the test shows it covered them:
+// castling toward the a-file among the castles, and the king moves across
+// the d/e boundary that change a mirrored network's view, by colour.
 struct Kinds {
-    int castles = 0, en_passant = 0, promotions = 0, captures = 0, nulls = 0;
+    int castles = 0, long_castles = 0, en_passant = 0, promotions = 0, captures = 0, nulls = 0;
+    int crossings[2] = {0, 0};
 };
 
 void count_kind(const board::Position& p, const board::Position& c, board::Move m, Kinds& k) {
@@ -243,8 +259,12 @@ void count_kind(const board::Position& p, const board::Position& c, board::Move 
         ++k.nulls;
         return;
     }
-    if (c.mover == board::KING && c.pieces[us][board::ROOK] != p.pieces[us][board::ROOK])
+    if (eval::net_mirror(c.pieces[us][board::KING]) != eval::net_mirror(p.pieces[us][board::KING]))
+        ++k.crossings[us];
+    if (c.mover == board::KING && c.pieces[us][board::ROOK] != p.pieces[us][board::ROOK]) {
         ++k.castles;
+        if (eval::net_mirror(c.pieces[us][board::KING])) ++k.long_castles;
+    }
     if (c.mover == board::PAWN && p.ep == board::bit(to)) ++k.en_passant;
     if (c.mover == board::PAWN && (to < 8 || to >= 56)) ++k.promotions;
     if (board::popcount(c.pieces[us ^ 1][0]) < board::popcount(p.pieces[us ^ 1][0])) ++k.captures;
@@ -314,18 +334,26 @@ std::vector<std::string> start_fens() {
     return fens;
 }
 
-// Each case runs for both widths.
-class NetworkAccumulators : public ::testing::TestWithParam<int> {
+// Each case runs for both widths, plain and mirrored.
+struct NetKind {
+    int hidden;
+    bool mirrored;
+};
+
+class NetworkAccumulators : public ::testing::TestWithParam<NetKind> {
   protected:
     void SetUp() override { test_support::init_engine(); }
 };
 
 // Long random games from the standard start and from other setups: after
 // every move the stack's accumulators equal a refresh, with evaluations
-// skipped now and then so that the lookup must start from further up.
+// skipped now and then so that the lookup must start from further up.  The
+// kings cross between files d and e often, by castling toward the a-file
+// (standard and Chess960) too, so that a mirrored network's perspectives
+// are rebuilt one at a time.
 TEST_P(NetworkAccumulators, IncrementalEqualsRefreshOverLongRandomGames) {
-    const int hidden = GetParam();
-    const auto net = random_network(11, 32768, hidden);
+    const int hidden = GetParam().hidden;
+    const auto net = random_network(11, 32768, hidden, 1, GetParam().mirrored);
     std::unique_ptr<eval::AccumulatorStack> stack(new eval::AccumulatorStack);
     eval::clear_accumulators(*stack);
     std::unique_ptr<board::Position[]> line(new board::Position[600]);
@@ -352,6 +380,10 @@ TEST_P(NetworkAccumulators, IncrementalEqualsRefreshOverLongRandomGames) {
         }
     EXPECT_GT(checked, 10000);
     EXPECT_GT(kinds.castles, 10);
+    EXPECT_GT(kinds.long_castles, 5);
+    EXPECT_GT(kinds.castles - kinds.long_castles, 5);
+    EXPECT_GT(kinds.crossings[0], 100);
+    EXPECT_GT(kinds.crossings[1], 100);
     EXPECT_GT(chess960_castles, 5);
     EXPECT_GT(kinds.en_passant, 10);
     EXPECT_GT(kinds.promotions, 10);
@@ -381,7 +413,7 @@ void walk(const eval::Network& net, eval::AccumulatorStack& stack, const board::
 }
 
 TEST_P(NetworkAccumulators, IncrementalEqualsRefreshUpAndDownATree) {
-    const auto net = random_network(12, 32768, GetParam());
+    const auto net = random_network(12, 32768, GetParam().hidden, 1, GetParam().mirrored);
     std::unique_ptr<eval::AccumulatorStack> stack(new eval::AccumulatorStack);
     eval::clear_accumulators(*stack);
     std::mt19937 rng(9);
@@ -402,7 +434,83 @@ TEST_P(NetworkAccumulators, IncrementalEqualsRefreshUpAndDownATree) {
     EXPECT_GT(checked, 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, NetworkAccumulators, ::testing::Values(256, 512));
+INSTANTIATE_TEST_SUITE_P(Kinds, NetworkAccumulators,
+                         ::testing::Values(NetKind{256, false}, NetKind{512, false},
+                                           NetKind{256, true}, NetKind{512, true}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.hidden) +
+                                    (info.param.mirrored ? "_mirrored" : "_plain");
+                         });
+
+// The position mirrored left to right: each rank of the board read
+// backwards (an empty run is one digit, so the text reverses as it is).
+// Castling rights and an en-passant square would not mirror; the FENs here
+// have none.
+std::string mirror_image(const std::string& fen) {
+    const size_t board_end = fen.find(' ');
+    std::string out, rank;
+    for (size_t i = 0; i <= board_end; ++i) {
+        if (fen[i] != '/' && fen[i] != ' ') {
+            rank += fen[i];
+            continue;
+        }
+        out.append(rank.rbegin(), rank.rend());
+        out += fen[i];
+        rank.clear();
+    }
+    return out + fen.substr(board_end + 1);
+}
+
+// A mirrored network reads a side's board as the plain network of the same
+// weights reads the mirror image when that side's own king is on files a-d,
+// and as it stands otherwise; so it scores a position and its mirror image
+// alike, where the plain network does not.
+TEST(NetworkMirroring, EachSideSeesItsOwnKingOnFilesEToH) {
+    test_support::init_engine();
+    struct Case {
+        const char* fen;
+        bool left[2]; // whether White's and Black's own king is on files a-d
+    };
+    const Case cases[] = {
+        {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w - - 0 1", {false, false}},
+        {"2kr3r/ppp2ppp/2n5/3qp3/8/2P2N2/PP3PPP/R2Q1RK1 b - - 0 1", {false, true}},
+        {"8/5k2/8/3P4/8/2K5/8/8 b - - 0 1", {true, false}},
+        {"3k4/8/8/8/8/8/1P6/3K4 w - - 0 1", {true, true}},
+        {"4k3/1pp3p1/8/3n4/8/5B2/PP4P1/3K4 b - - 0 1", {true, false}},
+        {"4k3/1pp3p1/8/3n4/8/5B2/PP4P1/R3K3 w - - 0 1", {false, false}},
+    };
+    std::unique_ptr<eval::EvalCaches> caches(new eval::EvalCaches());
+    eval::use_network(*caches, true);
+    for (const auto& [hidden, buckets] : {std::pair{256, 8}, std::pair{512, 1}}) {
+        const auto mirrored = random_network(41, 40, hidden, buckets, true);
+        auto plain = std::make_unique<eval::Network>(*mirrored);
+        plain->mirrored = false;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << hidden << " hidden, " << c.fen);
+            board::Position p[2]; // the position and its mirror image
+            const std::string image = mirror_image(c.fen);
+            ASSERT_EQ(board::read_fen(p[0], c.fen), nullptr);
+            ASSERT_EQ(board::read_fen(p[1], image.c_str()), nullptr) << image;
+            eval::Accumulator seen, reference;
+            eval::refresh_accumulator(*mirrored, p[0], seen);
+            for (int side = 0; side < 2; ++side) {
+                eval::refresh_accumulator(*plain, p[c.left[side]], reference);
+                EXPECT_EQ(memcmp(eval::perspective(seen, side, hidden),
+                                 eval::perspective(reference, side, hidden),
+                                 size_t(hidden) * sizeof(int16_t)),
+                          0)
+                    << "side " << side;
+            }
+            int scores[2][2]; // [mirrored][image]
+            for (int m = 0; m < 2; ++m) {
+                eval::install_network(m ? *mirrored : *plain);
+                for (int i = 0; i < 2; ++i) scores[m][i] = eval::evaluate(p[i], *caches);
+            }
+            EXPECT_EQ(scores[1][0], scores[1][1]);
+            EXPECT_NE(scores[0][0], scores[0][1]);
+        }
+    }
+}
 
 TEST(NetworkOutput, VectorPathGivesThePlainIntegers) {
     struct Case {

@@ -6,7 +6,7 @@
 // agree with a reading of the format of the harness's own: accepted exactly
 // when every header field, the length and the checksum are right, with the
 // weights and the name the bytes say, and otherwise refused with a reason of
-// one line.  A version-2 header is also written over a network of the
+// one line.  A version-2 or 3 header is also written over a network of the
 // architecture it names, made from the built-in one.  A network it accepts then evaluates positions
 // and searches one, whatever its weights, and the search answers a legal move.  Every buffer is
 // exactly as long as its file, so a read past the end is caught.
@@ -47,12 +47,18 @@ size_t payload_bytes(size_t hidden, size_t buckets) {
     return 768 * hidden * 2 + hidden * 2 + buckets * (2 * hidden * 2 + 4);
 }
 
-// The width and bucket count a header names, version 1 having one of each.
+// The width, bucket count and input flags a header names, version 1 having
+// one width and one bucket, and only version 3 flags (in the high half of the
+// word whose low half is its bucket count).
 size_t hidden_of(const uint8_t* b) {
     return u32(b + 16);
 }
 size_t buckets_of(const uint8_t* b) {
-    return u32(b + 8) == 2 ? u32(b + 76) : 1;
+    const uint32_t version = u32(b + 8);
+    return version == 2 ? u32(b + 76) : version == 3 ? u32(b + 76) & 0xFFFF : 1;
+}
+uint32_t flags_of(const uint8_t* b) {
+    return u32(b + 8) == 3 ? u32(b + 76) >> 16 : 0;
 }
 
 // The format, read from its description alone: is this a network file?  The
@@ -61,10 +67,11 @@ bool format_accepts(const uint8_t* b, size_t n, uint32_t payload_sum) {
     if (n < HEADER || memcmp(b, "ORLONNUE", 8) != 0) return false;
     const uint32_t version = u32(b + 8);
     const size_t hidden = hidden_of(b), buckets = buckets_of(b);
-    const bool arch = version == 1 ? hidden == 256
-                      : version == 2
-                          ? (hidden == 256 || hidden == 512) && (buckets == 1 || buckets == 8)
-                          : false;
+    const bool arch =
+        version == 1 ? hidden == 256
+        : version == 2 || version == 3
+            ? (hidden == 256 || hidden == 512) && (buckets == 1 || buckets == 8) && flags_of(b) <= 1
+            : false;
     return arch && u32(b + 12) == 768 && u32(b + 20) == 1 && u32(b + 24) == 255 &&
            u32(b + 28) == 64 && u32(b + 32) == 400 &&
            u32(b + 68) == payload_bytes(hidden, buckets) &&
@@ -80,7 +87,8 @@ void check_decoded(const uint8_t* b, const eval::Network& net) {
     const uint8_t* p = b + HEADER;
     const size_t h = hidden_of(b), buckets = buckets_of(b);
     const size_t ft_b = 768 * h * 2, out_w = ft_b + h * 2, out_b = out_w + buckets * 4 * h;
-    if (size_t(net.hidden) != h || size_t(net.buckets) != buckets)
+    if (size_t(net.hidden) != h || size_t(net.buckets) != buckets ||
+        net.mirrored != (flags_of(b) == 1))
         fuzz::fail("the architecture differs from the file's", "");
     if (net.ft_w[0] != i16_at(p, 0) || net.ft_w[768 * h - 1] != i16_at(p, ft_b - 2) ||
         net.ft_w[300 * h + 17] != i16_at(p, (300 * h + 17) * 2))
@@ -211,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!from_disk) check_reason(why);
 
     // The input over the start of the built-in network, or, when the header
-    // it leaves is a version-2 one of an architecture the format has, over
+    // it leaves is a version-2 or 3 one of an architecture the format has, over
     // the start of a network of that architecture: with the checksum of the
     // payload it leaves, and, when it leaves the payload alone, as it stands
     // (its own checksum field then decides).
@@ -219,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file(eval::builtin_network, eval::builtin_network + file_size);
     memcpy(file.data(), data, size < file_size ? size : file_size);
     uint32_t base_sum = builtin_sum;
-    if (u32(file.data() + 8) == 2) {
+    if (u32(file.data() + 8) == 2 || u32(file.data() + 8) == 3) {
         const size_t hidden = hidden_of(file.data()), buckets = buckets_of(file.data());
         if ((hidden == 256 || hidden == 512) && (buckets == 1 || buckets == 8)) {
             std::vector<uint8_t>& other = others[(hidden == 512) * 2 + (buckets == 8)];

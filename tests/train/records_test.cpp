@@ -60,6 +60,44 @@ TEST(Records, UnpacksADatagenRecord) {
     }
 }
 
+// Mirrored inputs: a side whose own king is on files a-d sees every square
+// mirrored left to right, whatever the other side's king does; the indices
+// below are worked out by hand from the format's feature rule.
+TEST(Records, MirroredFeaturesFollowEachSidesOwnKing) {
+    struct Case {
+        std::vector<Piece> pieces;
+        std::vector<uint16_t> white, black; // in square order
+        uint16_t flip[2];                   // against the plain features
+    };
+    const Case cases[] = {
+        // White king c1 (mirrored), pawn a2; Black knight b8, king g8 (not).
+        {{{0, 6, 2}, {0, 1, 8}, {1, 2, 57}, {1, 6, 62}},
+         {5 * 64 + 5, 0 * 64 + 15, 384 + 64 + 62, 384 + 5 * 64 + 57},
+         {384 + 5 * 64 + 58, 384 + 48, 64 + 1, 5 * 64 + 6},
+         {7, 0}},
+        // White king f1 (not); Black pawn h7, king d8 (mirrored).
+        {{{0, 6, 5}, {1, 1, 55}, {1, 6, 59}},
+         {5 * 64 + 5, 384 + 55, 384 + 5 * 64 + 59},
+         {384 + 5 * 64 + 58, 8, 5 * 64 + 4},
+         {0, 7}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = pack(c.pieces, 1, 0, 1, 0);
+        train::Record r;
+        ASSERT_TRUE(train::parse_records(bytes.data(), bytes.size(), &r).ok);
+        uint16_t white[32], black[32], plain_white[32], plain_black[32];
+        const int n = int(c.pieces.size());
+        ASSERT_EQ(train::record_features<true>(r, white, black), n);
+        ASSERT_EQ(train::record_features(r, plain_white, plain_black), n);
+        EXPECT_EQ(std::vector<uint16_t>(white, white + n), c.white);
+        EXPECT_EQ(std::vector<uint16_t>(black, black + n), c.black);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(white[i], plain_white[i] ^ c.flip[0]);
+            EXPECT_EQ(black[i], plain_black[i] ^ c.flip[1]);
+        }
+    }
+}
+
 TEST(Records, RefusesWhatDatagenNeverWrites) {
     struct Case {
         const char* what;

@@ -115,7 +115,7 @@ std::vector<Record> parse(const std::vector<uint8_t>& bytes) {
 
 // The model in doubles, written plainly from the format's formula: the mean
 // squared error of sigmoid(400 y / K) against the targets, each record in the
-// output bucket of its number of pieces.
+// output bucket of its number of pieces and with the run's inputs.
 double reference_loss(const Architecture& arch, const std::vector<double>& w,
                       const std::vector<Record>& recs, const std::vector<float>& targets,
                       double k) {
@@ -123,7 +123,7 @@ double reference_loss(const Architecture& arch, const std::vector<double>& w,
     double total = 0;
     for (size_t r = 0; r < recs.size(); ++r) {
         uint16_t white[32], black[32];
-        const int n = record_features(recs[r], white, black);
+        const int n = record_inputs(recs[r], arch, white, black);
         const uint16_t* side[2] = {recs[r].stm ? black : white, recs[r].stm ? white : black};
         const size_t bucket = arch.buckets == 1 ? 0 : size_t(n - 2) / 4;
         double y = w[arch.out_b() + bucket];
@@ -153,11 +153,13 @@ TEST(Trainer, OneStepMovesEveryWeightAgainstItsDerivative) {
         int threads;
         size_t stride; // of the neurons and output weights checked
     };
-    const Case cases[] = {{NARROW, 1, 1}, {NARROW, 5, 1}, {{256, 8}, 5, 1}, {WIDE, 3, 4}};
+    const Case cases[] = {
+        {NARROW, 1, 1}, {NARROW, 5, 1}, {{256, 8}, 5, 1}, {WIDE, 3, 4}, {{256, 8, true}, 5, 1}};
     for (const Case& c : cases) {
         const Architecture& a = c.arch;
-        SCOPED_TRACE(testing::Message() << a.hidden << " hidden, " << a.buckets << " buckets, "
-                                        << c.threads << " threads");
+        SCOPED_TRACE(testing::Message()
+                     << a.hidden << " hidden, " << a.buckets << " buckets, "
+                     << (a.mirrored ? "mirrored, " : "") << c.threads << " threads");
         const size_t h = size_t(a.hidden);
         Floats w(a.padded());
         init_from_seed(w.data(), a, 3);
@@ -177,7 +179,7 @@ TEST(Trainer, OneStepMovesEveryWeightAgainstItsDerivative) {
         // position reaches.
         std::vector<size_t> touched, untouched;
         uint16_t white[32], black[32];
-        const int n = record_features(recs[0], white, black);
+        const int n = record_inputs(recs[0], a, white, black);
         for (int i = 0; i < n; ++i)
             for (const uint16_t f : {white[i], black[i]})
                 for (size_t j = size_t(i % 5); j < h; j += 5) touched.push_back(f * h + j);
@@ -192,7 +194,7 @@ TEST(Trainer, OneStepMovesEveryWeightAgainstItsDerivative) {
             bool used = false;
             for (const Record& r : recs) {
                 uint16_t x[32], y[32];
-                const int m = record_features(r, x, y);
+                const int m = record_inputs(r, a, x, y);
                 for (int i = 0; i < m; ++i) used = used || x[i] == f || y[i] == f;
             }
             if (!used) untouched.push_back(size_t(f) * h + size_t(f) % h);
@@ -281,12 +283,14 @@ TEST(Trainer, TheSameFloatsOnEveryRunAndCloseOnesOnAnyThreads) {
 }
 
 // Each architecture's file reads back in the engine as the weights it was
-// written from, in the version that says it: version 1 for 256 and one output.
+// written from, in the version that says it: version 1 for 256 and one output,
+// 3 for mirrored inputs, 2 for the rest.
 TEST(Model, NetworkFilesReadBackAsTheEngineReadsThem) {
     test_support::init_engine();
-    const Architecture archs[] = {NARROW, {256, 8}, {512, 1}, WIDE};
+    const Architecture archs[] = {NARROW, {256, 8}, {512, 1}, WIDE, {256, 1, true}, {512, 8, true}};
     for (const Architecture& a : archs) {
-        SCOPED_TRACE(testing::Message() << a.hidden << " hidden, " << a.buckets << " buckets");
+        SCOPED_TRACE(testing::Message() << a.hidden << " hidden, " << a.buckets << " buckets"
+                                        << (a.mirrored ? ", mirrored" : ""));
         Floats w(a.padded());
         init_from_seed(w.data(), a, 9);
         w.data()[a.out_b()] = 0.3f;
@@ -294,7 +298,7 @@ TEST(Model, NetworkFilesReadBackAsTheEngineReadsThem) {
         quantise(w.data(), a, "unit-test", *q);
         const std::string bytes = network_file_bytes(*q);
         ASSERT_EQ(bytes.size(), size_t(eval::net_file_bytes(a.hidden, a.buckets)));
-        EXPECT_EQ(bytes[8], a == NARROW ? 1 : 2);
+        EXPECT_EQ(bytes[8], a == NARROW ? 1 : a.mirrored ? 3 : 2);
         char why[160];
         ASSERT_TRUE(eval::read_network(reinterpret_cast<const unsigned char*>(bytes.data()),
                                        bytes.size(), *back, why, sizeof why))
@@ -302,6 +306,7 @@ TEST(Model, NetworkFilesReadBackAsTheEngineReadsThem) {
         EXPECT_STREQ(back->name, "unit-test");
         EXPECT_EQ(back->hidden, a.hidden);
         EXPECT_EQ(back->buckets, a.buckets);
+        EXPECT_EQ(back->mirrored, a.mirrored);
         EXPECT_EQ(back->out_b[0], int32_t(std::nearbyint(0.3 * 255 * 64)));
         Floats again(a.padded());
         std::string reason;
@@ -315,7 +320,8 @@ TEST(Model, NetworkFilesReadBackAsTheEngineReadsThem) {
 }
 
 // A network of one output starts each bucket of a bucketed run from that
-// output; one of another width, or of more buckets than the run, is refused.
+// output, and a plain network a mirrored run with its weights as they are;
+// one of another width, or of more buckets than the run, is refused.
 TEST(Model, ANetworkStartsARunOfItsWidth) {
     Floats w(NARROW.padded()), wide(WIDE.padded()), bucketed(Architecture{256, 8}.padded());
     init_from_seed(w.data(), NARROW, 4);
@@ -324,8 +330,10 @@ TEST(Model, ANetworkStartsARunOfItsWidth) {
     std::string why;
     const Architecture eight_arch{256, 8};
     ASSERT_TRUE(init_from_network(bucketed.data(), eight_arch, *one, why)) << why;
-    Floats back(NARROW.padded());
+    Floats back(NARROW.padded()), mirrored(NARROW.padded());
     ASSERT_TRUE(init_from_network(back.data(), NARROW, *one, why)) << why;
+    ASSERT_TRUE(init_from_network(mirrored.data(), {256, 1, true}, *one, why)) << why;
+    EXPECT_EQ(memcmp(mirrored.data(), back.data(), NARROW.params() * sizeof(float)), 0);
     EXPECT_EQ(memcmp(bucketed.data(), back.data(), NARROW.out_w() * sizeof(float)), 0);
     for (size_t b = 0; b < 8; ++b) {
         EXPECT_EQ(memcmp(bucketed.data() + eight_arch.out_w() + b * 512,
@@ -382,6 +390,20 @@ TEST(Checkpoint, WritesAndReadsBackEveryFloat) {
                   std::string::npos)
             << error;
     }
+    // And of the other inputs, both ways.
+    const Architecture mirrored{512, 8, true};
+    EXPECT_FALSE(read_checkpoint(path, mirrored, got, w2.data(), m2.data(), v2.data(), error));
+    EXPECT_NE(error.find("a checkpoint of plain inputs, this run trains mirrored ones (-mirror)"),
+              std::string::npos)
+        << error;
+    ASSERT_TRUE(write_checkpoint(path, mirrored, info, w.data(), m.data(), v.data(), error))
+        << error;
+    EXPECT_TRUE(read_checkpoint(path, mirrored, got, w2.data(), m2.data(), v2.data(), error))
+        << error;
+    EXPECT_FALSE(read_checkpoint(path, a, got, w2.data(), m2.data(), v2.data(), error));
+    EXPECT_NE(error.find("a checkpoint of mirrored inputs, this run trains plain ones (-mirror)"),
+              std::string::npos)
+        << error;
     // Anything else is refused.
     FILE* f = fopen(path.c_str(), "r+b");
     fputs("X", f);
