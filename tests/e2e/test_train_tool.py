@@ -186,6 +186,24 @@ def compare(version, extra, d, tag, resume=False):
             check(abs(s - engine_score(theirs_out, fen)) <= 2, (fen, s))
 
 
+def searches_with(path, loaded, searches):
+    """The engine's EvalFile option reads the network at path (its load line
+    ends in `loaded`) and searches with it: each (position, depth) reaches
+    that depth, or runs 20,000 nodes when the depth is None."""
+    with engine.CheckedEngine() as e:
+        e.send(f"setoption name EvalFile value {path}\n")
+        line = e.expect(r"info string EvalFile")[-1]
+        check(line == f"info string EvalFile: {loaded}", line)
+        for position, depth in searches:
+            e.set_position(position)
+            if depth is None:
+                e.search("go nodes 20000")
+            else:
+                lines = e.search(f"go depth {depth}")
+                check(any(f" depth {depth} " in l for l in lines), lines[-3:])
+        e.quit_cleanly()
+
+
 def test_the_fast_trainer_agrees_with_the_reference_from_one_seed():
     version = need_torch()
     with tempfile.TemporaryDirectory() as d:
@@ -264,17 +282,9 @@ def test_a_bucketed_wide_network_the_engine_searches_with():
         check(head[9:] == (WIDE_PAYLOAD, fnv1a(blob[80:]), 8), head[9:])
 
         # The engine's EvalFile option reads it and searches with it.
-        with engine.CheckedEngine() as e:
-            e.send(f"setoption name EvalFile value {out}\n")
-            line = e.expect(r"info string EvalFile")[-1]
-            check(line == f"info string EvalFile: network wide-8 loaded from {out} "
-                  "(803952 bytes, 512 hidden, 8 output buckets)", line)
-            e.set_position("position startpos moves e2e4 e7e5 g1f3")
-            lines = e.search("go depth 6")
-            check(any(" depth 6 " in l for l in lines), lines[-3:])
-            e.set_position("position fen 8/5k2/8/3P4/8/2K5/8/8 w - - 0 1")
-            e.search("go nodes 20000")
-            e.quit_cleanly()
+        searches_with(out, f"network wide-8 loaded from {out} (803952 bytes, 512 hidden, 8 output "
+                      "buckets)", (("position startpos moves e2e4 e7e5 g1f3", 6),
+                                   ("position fen 8/5k2/8/3P4/8/2K5/8/8 w - - 0 1", None)))
         wide_nodes = tools_bench(out)
         check(wide_nodes != tools_bench("builtin"), "the wide network searches as the built-in")
 
@@ -305,16 +315,10 @@ def test_a_mirrored_network_the_engine_searches_with():
               in text, text)
         check(f"first weights: {plain} (name plain, a plain network's weights for mirrored "
               "inputs)\n" in text, text)
-        with engine.CheckedEngine() as e:
-            e.send(f"setoption name EvalFile value {out}\n")
-            line = e.expect(r"info string EvalFile")[-1]
-            check(line == f"info string EvalFile: network mirror-1 loaded from {out} "
-                  "(394836 bytes, 256 hidden, 1 output bucket, mirrored inputs)", line)
-            # Both kings cross the d/e boundary in the search's lines.
-            e.set_position("position fen 4k3/2p5/8/3P4/8/8/5P2/4K3 w - - 0 1")
-            lines = e.search("go depth 8")
-            check(any(" depth 8 " in l for l in lines), lines[-3:])
-            e.quit_cleanly()
+        # Both kings cross the d/e boundary in the search's lines.
+        searches_with(out, f"network mirror-1 loaded from {out} (394836 bytes, 256 hidden, 1 "
+                      "output bucket, mirrored inputs)",
+                      (("position fen 4k3/2p5/8/3P4/8/8/5P2/4K3 w - - 0 1", 8),))
         check(tools_bench(out) != tools_bench(plain), "the mirrored network searches as the plain")
 
         # A checkpoint continues only a run of its own inputs.
