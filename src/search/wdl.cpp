@@ -19,8 +19,10 @@ namespace search {
 // back.  Straight in the material and unshifted: the form of the time.
 const WdlModel wdl_weights_model = {.offset = {143.46, 47.51}, .scale = {60.71, 192.44}};
 // The built-in network's quiescence scores: 20,000 games of the default
-// engine with this network built in, made by datagen with seed 903 (a seed
-// of no training data), the last 10 % held back.
+// engine with the network before this one built in, made by datagen with
+// seed 903 (a seed of no training data), the last 10 % held back.  On the
+// games of the engine with this network (seeds 905 and 906) they predict the
+// outcomes as well as a refit does, so they stayed.
 const WdlModel wdl_network_model = {.offset = {230.59, 61.80},
                                     .scale = {47.62, 117.79},
                                     .offset_bend = -59.44,
