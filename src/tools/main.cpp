@@ -46,11 +46,13 @@ const Subcommand subcommands[] = {
      "      [-holdout PERCENT] [-threads N]   fit the win/draw/loss model to game results"},
     {"datagen", tools::cmd_datagen,
      "datagen OUT -games N -nodes N [-threads T] [-seed S] [-random-plies P]\n"
-     "      [-chess960 PERCENT] [-hash MB]   self-play training records"},
+     "      [-chess960 PERCENT] [-hash MB] [-search classic|modern]\n"
+     "      [-net FILE|builtin|off]   self-play training records"},
     {"train", tools::cmd_train,
      "train DATA... -out FILE [-epochs N] [-lambda L] [-threads T] [-batch N] [-lr R]\n"
      "      [-lr-end F] [-holdout PERCENT] [-seed S] [-name NAME] [-max-positions N]\n"
-     "      [-eval-scale K] [-init FILE] [-resume FILE.ckpt]   train the network"},
+     "      [-eval-scale K] [-init FILE] [-resume FILE.ckpt] [-hidden 256|512]\n"
+     "      [-buckets 1|8] [-mirror]   train the network"},
 };
 
 void usage() {

@@ -148,8 +148,13 @@ def deep_iterations(e):
     e.serving()
 
 
+# A sanitized engine clears its table through shadow memory some four times
+# the table's size: 4 GB there would need most of the machine.
+LARGE_HASH = "1024" if os.environ.get("ORLO_SANITIZED") else "4096"
+
+
 def hash_sizes(e):
-    for value in ("4096", "0", "32"):
+    for value in (LARGE_HASH, "0", "32"):
         e.send(f"setoption name Hash value {value}\n")
         e.expect(r"info string (Hash set to|no memory)")
         e.search()
@@ -157,7 +162,7 @@ def hash_sizes(e):
     # The same under a running search, which keeps its table: the last size
     # asked for is set once it has answered.
     searching(e, "position startpos moves d2d4", "go infinite")
-    for value in ("4096", "0", "16", "-5", "1"):
+    for value in (LARGE_HASH, "0", "16", "-5", "1"):
         e.send(f"setoption name Hash value {value}\n")
         e.expect(r"info string Hash will be set once the search has answered$")
     e.ready()
