@@ -215,21 +215,24 @@ Move picker_next(Picker& k) {
             const int base = k.bad_end;
             Move* out = k.moves + base;
             int n = 0;
+            // Each generator yields the moves of one piece type, so the mover
+            // is known from the run its moves land in: no square is looked up.
+            auto score_run = [&](int count, int piece) {
+                for (int i = base + n; i < base + n + count; i++)
+                    k.keys[i] = order_key(
+                        quiet_score(*k.history, k.cont1, k.cont2, side, piece, k.moves[i]), i);
+                n += count;
+            };
             if (!k.skip_quiets) {
-                n += gen::gen_castles(p, side, out + n);
-                n += gen::gen_pushes(p, side, out + n);
-                n += gen::gen_knight_quiets(p, side, out + n);
-                n += gen::gen_bishop_quiets(p, side, out + n);
-                n += gen::gen_rook_quiets(p, side, out + n);
-                n += gen::gen_queen_quiets(p, side, out + n);
-                n += gen::gen_king_quiets(p, side, out + n);
-                n += gen::gen_double_pushes(p, side, out + n);
+                score_run(gen::gen_castles(p, side, out + n), KING);
+                score_run(gen::gen_pushes(p, side, out + n), PAWN);
+                score_run(gen::gen_knight_quiets(p, side, out + n), KNIGHT);
+                score_run(gen::gen_bishop_quiets(p, side, out + n), BISHOP);
+                score_run(gen::gen_rook_quiets(p, side, out + n), ROOK);
+                score_run(gen::gen_queen_quiets(p, side, out + n), QUEEN);
+                score_run(gen::gen_king_quiets(p, side, out + n), KING);
+                score_run(gen::gen_double_pushes(p, side, out + n), PAWN);
             }
-            for (int i = base; i < base + n; i++)
-                k.keys[i] =
-                    order_key(quiet_score(*k.history, k.cont1, k.cont2, side,
-                                          piece_on(p, side, move_from(k.moves[i])), k.moves[i]),
-                              i);
             k.cur = base;
             k.end = base + n;
             k.stage = next_stage(k.mode, k.stage);
