@@ -21,8 +21,8 @@ const WdlModel wdl_weights_model = {.offset = {143.46, 47.51}, .scale = {60.71, 
 // The built-in network's quiescence scores: 20,000 games of the default
 // engine with the network before this one built in, made by datagen with
 // seed 903 (a seed of no training data), the last 10 % held back.  On the
-// games of the engine with this network (seeds 905 and 906) they predict the
-// outcomes as well as a refit does, so they stayed.
+// games of the engines with the two networks since (seeds 905 to 908) they
+// predict the outcomes as well as a refit does, so they stayed.
 const WdlModel wdl_network_model = {.offset = {230.59, 61.80},
                                     .scale = {47.62, 117.79},
                                     .offset_bend = -59.44,
