@@ -282,6 +282,9 @@ int cmd_train(int argc, char** argv) {
         return 2;
     }
     float* w = weights->data();
+    // The seed's weights first: a narrower network given to -init keeps the
+    // seed's for the neurons it does not have.
+    train::init_from_seed(w, arch, uint64_t(a.seed));
     if (!a.init.empty()) {
         std::unique_ptr<eval::Network> net(new eval::Network);
         char why[160];
@@ -295,13 +298,16 @@ int cmd_train(int argc, char** argv) {
                     reason.c_str());
             return 2;
         }
-        printf("first weights: %s (name %s%s%s)\n", a.init.c_str(), net->name,
+        char wider[96] = "";
+        if (net->hidden < arch.hidden)
+            snprintf(wider, sizeof wider,
+                     ", its %d neurons the first %d of %d (seed %ld for the rest)", net->hidden,
+                     net->hidden, arch.hidden, long(a.seed));
+        printf("first weights: %s (name %s%s%s%s)\n", a.init.c_str(), net->name, wider,
                net->buckets < arch.buckets ? ", its one output in every bucket" : "",
                net->mirrored == arch.mirrored ? ""
                : net->mirrored                ? ", a mirrored network's weights for plain inputs"
                                               : ", a plain network's weights for mirrored inputs");
-    } else {
-        train::init_from_seed(w, arch, uint64_t(a.seed));
     }
     train::Trainer trainer(arch, w, records.data(), targets.data(), int(a.threads), k);
 

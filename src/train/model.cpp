@@ -62,7 +62,7 @@ void init_from_seed(float* w, const Architecture& a, uint64_t seed) {
 
 bool init_from_network(float* w, const Architecture& a, const eval::Network& net,
                        std::string& why) {
-    if (net.hidden != a.hidden) {
+    if (net.hidden > a.hidden) {
         why = "it has " + std::to_string(net.hidden) + " hidden neurons, this run trains " +
               std::to_string(a.hidden) + " (-hidden)";
         return false;
@@ -72,15 +72,22 @@ bool init_from_network(float* w, const Architecture& a, const eval::Network& net
               std::to_string(a.buckets) + " (-buckets)";
         return false;
     }
-    const size_t h = size_t(a.hidden);
-    for (size_t i = 0; i < INPUTS * h; ++i) w[i] = float(double(net.ft_w[i]) / QA);
-    for (size_t j = 0; j < h; ++j) w[a.ft_b() + j] = float(double(net.ft_b[j]) / QA);
+    // A narrower network's neurons are the run's first ones; the run's own
+    // further neurons keep the feature weights and biases w holds and get no
+    // say in the output, so the run starts from the network's evaluations
+    // exactly and the new neurons grow in from their output weights.
+    const size_t h = size_t(a.hidden), n = size_t(net.hidden);
+    for (size_t f = 0; f < size_t(INPUTS); ++f)
+        for (size_t j = 0; j < n; ++j) w[f * h + j] = float(double(net.ft_w[f * n + j]) / QA);
+    for (size_t j = 0; j < n; ++j) w[a.ft_b() + j] = float(double(net.ft_b[j]) / QA);
     for (int k = 0; k < a.buckets; ++k) {
         // A network of one output gives every bucket that output.
         const int from = net.buckets == 1 ? 0 : k;
         const int16_t* out = eval::output_weights(net, from);
-        for (size_t j = 0; j < 2 * h; ++j)
-            w[a.out_w() + size_t(k) * 2 * h + j] = float(double(out[j]) / QB);
+        float* to = w + a.out_w() + size_t(k) * 2 * h;
+        for (size_t half = 0; half < 2; ++half)
+            for (size_t j = 0; j < h; ++j)
+                to[half * h + j] = j < n ? float(double(out[half * n + j]) / QB) : 0.0f;
         w[a.out_b() + size_t(k)] = float(double(net.out_b[from]) / (QA * QB));
     }
     return true;

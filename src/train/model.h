@@ -89,9 +89,12 @@ void init_from_seed(float* w, const Architecture& a, uint64_t seed);
 // The weights a network file's integers stand for (ft / QA, out_w / QB,
 // out_b / (QA * QB)).  A network of one output starts every bucket of a
 // bucketed run from that output; a plain network starts a mirrored run (and
-// a mirrored one a plain run) with its weights as they are.  False, with the
-// reason, for a network of another width or of more buckets than the run
-// has.
+// a mirrored one a plain run) with its weights as they are.  A narrower
+// network fills the run's first neurons; the others keep the feature
+// weights w already holds (the caller's seeded ones) with output weights of
+// 0, so the wider float model starts with the narrower one's outputs.
+// False, with the reason, for a wider network or one of more buckets than
+// the run has.
 bool init_from_network(float* w, const Architecture& a, const eval::Network& net, std::string& why);
 
 // The file's integers of the weights: each float times its scale, rounded to

@@ -215,7 +215,7 @@ def test_the_fast_trainer_agrees_with_the_reference_from_one_seed():
 
 def test_the_fast_trainer_agrees_with_the_reference_from_one_network():
     # From a network of one output, from it as the first weights of every
-    # bucket of a bucketed run, and of a mirrored run.
+    # bucket of a bucketed run, of a mirrored run and of a wider run.
     version = need_torch()
     with tempfile.TemporaryDirectory() as d:
         start = os.path.join(d, "start.nnue")
@@ -225,6 +225,8 @@ def test_the_fast_trainer_agrees_with_the_reference_from_one_network():
         compare(version, ["-init", start], d, "init")
         compare(version, ["-init", start, "-buckets", "8"], d, "init-buckets")
         compare(version, ["-init", start, "-mirror"], d, "init-mirror")
+        # Into a wider run: its neurons first, the seed's for the rest.
+        compare(version, ["-init", start, *WIDE], d, "init-wide")
 
 
 def test_trains_a_network_the_engine_reads():

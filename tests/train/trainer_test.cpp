@@ -282,6 +282,40 @@ TEST(Trainer, TheSameFloatsOnEveryRunAndCloseOnesOnAnyThreads) {
     }
 }
 
+// A narrower network fills the first neurons of a wider run; the others
+// keep the seed's feature weights and have no output weight, so the wider
+// model starts from the narrower one's outputs in every bucket.
+TEST(Model, ANarrowerNetworkStartsAWiderRunFromItsOutputs) {
+    const Architecture eight{256, 8};
+    Floats narrow(eight.padded()), back(eight.padded()), wide(WIDE.padded()), seeded(WIDE.padded());
+    init_from_seed(narrow.data(), eight, 4);
+    for (size_t k = 0; k < 8; ++k) narrow.data()[eight.out_b() + k] = 0.01f * float(k);
+    std::unique_ptr<eval::Network> q(new eval::Network);
+    quantise(narrow.data(), eight, "narrow", *q);
+    std::string why;
+    ASSERT_TRUE(init_from_network(back.data(), eight, *q, why)) << why;
+    init_from_seed(wide.data(), WIDE, 7);
+    memcpy(seeded.data(), wide.data(), WIDE.params() * sizeof(float));
+    ASSERT_TRUE(init_from_network(wide.data(), WIDE, *q, why)) << why;
+
+    const uint16_t us[] = {3, 90, 200, 333, 511, 700, 767},
+                   them[] = {0, 64, 128, 450, 600, 701, 766};
+    for (int b = 0; b < 8; ++b) {
+        const float want = model_output(back.data(), eight, b, us, them, 7);
+        EXPECT_NEAR(model_output(wide.data(), WIDE, b, us, them, 7), want,
+                    1e-6f * (1 + std::fabs(want)))
+            << "bucket " << b;
+        // The new neurons are where the seed put them, and silent.
+        for (size_t half = 0; half < 2; ++half)
+            EXPECT_EQ(wide.data()[WIDE.out_w() + size_t(b) * 1024 + half * 512 + 300], 0.0f);
+    }
+    for (size_t f : {size_t(0), size_t(500), size_t(767)}) {
+        EXPECT_EQ(wide.data()[f * 512 + 10], back.data()[f * 256 + 10]) << "feature " << f;
+        EXPECT_EQ(wide.data()[f * 512 + 400], seeded.data()[f * 512 + 400]) << "feature " << f;
+    }
+    EXPECT_EQ(wide.data()[WIDE.ft_b() + 400], seeded.data()[WIDE.ft_b() + 400]);
+}
+
 // Each architecture's file reads back in the engine as the weights it was
 // written from, in the version that says it: version 1 for 256 and one output,
 // 3 for mirrored inputs, 2 for the rest.
@@ -321,7 +355,7 @@ TEST(Model, NetworkFilesReadBackAsTheEngineReadsThem) {
 
 // A network of one output starts each bucket of a bucketed run from that
 // output, and a plain network a mirrored run with its weights as they are;
-// one of another width, or of more buckets than the run, is refused.
+// a wider one, or one of more buckets than the run, is refused.
 TEST(Model, ANetworkStartsARunOfItsWidth) {
     Floats w(NARROW.padded()), wide(WIDE.padded()), bucketed(Architecture{256, 8}.padded());
     init_from_seed(w.data(), NARROW, 4);
@@ -343,8 +377,11 @@ TEST(Model, ANetworkStartsARunOfItsWidth) {
         EXPECT_EQ(bucketed.data()[eight_arch.out_b() + b], back.data()[NARROW.out_b()]);
     }
 
-    EXPECT_FALSE(init_from_network(wide.data(), WIDE, *one, why));
-    EXPECT_EQ(why, "it has 256 hidden neurons, this run trains 512 (-hidden)");
+    std::unique_ptr<eval::Network> wider(new eval::Network);
+    init_from_seed(wide.data(), WIDE, 4);
+    quantise(wide.data(), WIDE, "wide", *wider);
+    EXPECT_FALSE(init_from_network(back.data(), NARROW, *wider, why));
+    EXPECT_EQ(why, "it has 512 hidden neurons, this run trains 256 (-hidden)");
     quantise(bucketed.data(), eight_arch, "eight", *eight);
     EXPECT_FALSE(init_from_network(back.data(), NARROW, *eight, why));
     EXPECT_EQ(why, "it has 8 output buckets, this run trains 1 (-buckets)");
