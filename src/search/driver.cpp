@@ -23,14 +23,6 @@ namespace search {
 
 namespace {
 
-// The soft stops, in budgets from the start: an easy move (from the
-// iteration after EASY_MOVE_ITERATION on), a best move that stayed, one that
-// kept changing.
-constexpr double EASY_MOVE_BUDGETS = 0.064;
-constexpr double STABLE_BUDGETS = 0.65;
-constexpr double CHANGED_BUDGETS = 2.5;
-constexpr int EASY_MOVE_ITERATION = 6;
-
 inline double clock_now() {
     return core::now_seconds(core::settings.cpu);
 }
@@ -137,9 +129,8 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     w.reporter = reporter;
     w.has_shown = false;
     w.hard_limit = w.start_time + limits.hard_limit;
-    const double soft_easy = w.start_time + EASY_MOVE_BUDGETS * limits.budget;
-    const double soft_stable = w.start_time + STABLE_BUDGETS * limits.budget;
-    const double soft_changed = w.start_time + CHANGED_BUDGETS * limits.budget;
+    IterationClock clock;
+    clock_begin(clock, limits, w.start_time);
     const bool candidates = limits.candidate_margin >= 0;
 
     out = SearchResult{};
@@ -161,6 +152,8 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
     }
 
     for (int it = 1; !at_once; it++) {
+        // The time rules weigh each root move's nodes of this iteration.
+        for (int i = 0; i < w.root_count; i++) w.root_list[i].nodes = 0;
         int score = candidates ? candidate_iteration(w, root, it, out.candidates,
                                                      limits.candidate_margin, *calls.root_moves)
                                : calls.iteration(w, root, it, out.score, pv);
@@ -185,13 +178,9 @@ void think(Worker& w, const board::Position& given_root, const SearchLimits& lim
         out.depth = it;
         board::copy_line(out.pv, pv);
 
-        if (!time_up) {
-            double now = clock_now();
-            if ((it > EASY_MOVE_ITERATION && w.easy_move && now >= soft_easy) ||
-                (now > soft_stable && w.best_changes == 1) ||
-                (now > soft_changed && w.best_changes > 1))
-                time_up = true;
-        }
+        const double now = clock_now();
+        clock_record(clock, score, pv[0], w.best_changes, now);
+        if (!time_up) time_up = calls.time_up(clock, w, it, pv[0], now);
         if ((time_up && !pondering()) || mate_ends_search(score, it, limits.mate) ||
             it >= limits.depth || (limits.iteration_nodes && w.nodes >= limits.iteration_nodes))
             break;

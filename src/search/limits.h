@@ -23,6 +23,9 @@ struct SearchLimits {
     int depth = 1;                // iterations at most
     double budget = 0;            // seconds the search aims at; the soft stops derive from it
     double hard_limit = 0;        // seconds after which the search stops at once
+    // The budget is a clock's optimum, which a search's own time rules may
+    // scale (search/modern/time_manager.h); else the budget rules apply.
+    bool clock_managed = false;
     bool infinite = false;        // the front end ends the search (answered by the caller)
     bool ponder = false;          // a ponder search (answered by the caller)
     uint64_t nodes = 0;           // stop at once at this many nodes (0: no limit)

@@ -72,6 +72,7 @@ int iterate(Worker& w, board::Position& root, int iteration, int alpha, int beta
             // the first iteration hold every move.
             if (iteration == 1 && keep_lines) set_line(w.root_list[i].pv, m, line);
         } else {
+            const uint64_t before = w.nodes;
             if (iteration == 1) {
                 // The first iteration scores every move exactly, for the order.
                 score = s.search(w, root, child, m, iteration, -INFINITE_SCORE, INFINITE_SCORE,
@@ -88,6 +89,7 @@ int iterate(Worker& w, board::Position& root, int iteration, int alpha, int beta
                 if (alpha < score && score < beta)
                     score = s.search(w, root, child, m, iteration, alpha, beta, false, line);
             }
+            w.root_list[i].nodes += w.nodes - before;
             if (aborted(w)) return 0;
         }
 

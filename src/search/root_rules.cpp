@@ -52,7 +52,7 @@ void build_root_list(Worker& w, const board::Position& root, RootMoveOrder order
         if (!searched_move(w, m) || !keeps_table_outcome(w, m)) continue;
         board::make_move(root, child, m);
         if (board::in_check(child, board::side_to_move(root))) continue;
-        if (w.root_count < 256) w.root_list[w.root_count++] = RootMove{m, 0, {}};
+        if (w.root_count < 256) w.root_list[w.root_count++] = RootMove{m, 0, {}, 0};
     }
 }
 

@@ -6,13 +6,22 @@
 #include "search/classic/root.h"
 #include "search/modern/histories.h"
 #include "search/modern/modern.h"
+#include "search/modern/time_manager.h"
 
 namespace search {
 
 namespace {
 
-constexpr SearchCalls CLASSIC = {classic::begin, classic::iteration, &classic::ROOT_MOVES};
-constexpr SearchCalls MODERN = {modern::begin, modern::iteration, &modern::ROOT_MOVES};
+// The classic search keeps the budget rules whatever governs its time.
+bool classic_time_up(const IterationClock& c, const Worker& w, int iteration, board::Move,
+                     double now) {
+    return budget_rules_stop(c, w, iteration, now);
+}
+
+constexpr SearchCalls CLASSIC = {classic::begin, classic::iteration, &classic::ROOT_MOVES,
+                                 classic_time_up};
+constexpr SearchCalls MODERN = {modern::begin, modern::iteration, &modern::ROOT_MOVES,
+                                modern::time_up};
 
 } // namespace
 

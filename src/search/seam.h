@@ -7,6 +7,7 @@
 #include "board/position.h"
 #include "search/limits.h"
 #include "search/root_loop.h"
+#include "search/time_rules.h"
 #include "search/worker.h"
 
 namespace search {
@@ -21,6 +22,10 @@ struct SearchCalls {
     // How it orders and searches the root's moves, for the shared loops of
     // the MultiPV lines and of the book builder's candidates.
     const RootMoveSearch* root_moves;
+    // After a completed iteration with best move best (recorded in c):
+    // whether the search stops, by the search's own time rules.
+    bool (*time_up)(const IterationClock& c, const Worker& w, int iteration, board::Move best,
+                    double now);
 };
 
 // The calls of the search kind a search runs; chosen once per search.

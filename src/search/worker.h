@@ -32,6 +32,7 @@ struct RootMove {
     board::Move move;
     int score;
     board::Move pv[PV_LENGTH]; // its line, kept only when several lines are asked for
+    uint64_t nodes;            // searched below it in the current iteration (the time rules)
 };
 
 struct Worker {

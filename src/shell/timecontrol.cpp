@@ -3,6 +3,8 @@
 // at once at the hard limit.
 #include "shell/timecontrol.h"
 
+#include "search/modern/time_manager.h"
+
 namespace shell {
 
 namespace {
@@ -56,8 +58,9 @@ double clock_budget(double own_time, double own_inc, int movestogo) {
 
 } // namespace
 
-TimePlan plan_time(const GoLimits& g, int side, double overhead) {
+TimePlan plan_time(const GoLimits& g, int side, double overhead, search::SearchKind kind) {
     TimePlan plan;
+    plan.managed = false;
     overhead = non_negative(overhead);
     // A node or mate limit alone searches until it is met (or stopped), like
     // an infinite search that answers by itself.
@@ -90,6 +93,15 @@ TimePlan plan_time(const GoLimits& g, int side, double overhead) {
     if (clock) {
         double own_time = non_negative(side == 0 ? g.wtime : g.btime);
         double own_inc = non_negative(side == 0 ? g.winc : g.binc);
+        if (kind == search::SearchKind::modern) {
+            const search::modern::ClockPlan clock_plan =
+                search::modern::clock_plan(own_time, own_inc, g.movestogo, overhead);
+            plan.budget = at_most(plan.budget, clock_plan.optimum);
+            plan.hard_limit = at_most(plan.hard_limit, clock_plan.maximum);
+            plan.budget = at_most(plan.budget, plan.hard_limit);
+            plan.managed = true;
+            return plan;
+        }
         double budget = less_overhead(clock_budget(own_time, own_inc, g.movestogo), overhead);
         double hard =
             at_most(HARD_BUDGETS * budget, non_negative(own_time - overhead - SAFETY_MARGIN));

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "search/limits.h"
+
 namespace shell {
 
 // The limits of one `go`, as read (seconds; a negative time already reads as 0).
@@ -27,6 +29,9 @@ struct TimePlan {
     double budget;     // seconds the search aims at (its soft stops derive from it)
     double hard_limit; // seconds after which it stops at once
     int depth;         // iterations at most
+    // The budget is the modern search's optimum under a clock, which its time
+    // manager scales after each iteration (search/modern/time_manager.h).
+    bool managed;
 };
 
 // Move Overhead: the time a move takes to reach the front end's clock after the
@@ -34,7 +39,10 @@ struct TimePlan {
 constexpr int DEFAULT_MOVE_OVERHEAD_MS = 10;
 constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
 
-// The plan for side (0 white, 1 black) to move; overhead in seconds.
-TimePlan plan_time(const GoLimits& g, int side, double overhead);
+// The plan for side (0 white, 1 black) to move; overhead in seconds.  Under a
+// clock the modern search takes its time manager's optimum and maximum; the
+// classic search, and every search given only a move time, the budget rules.
+TimePlan plan_time(const GoLimits& g, int side, double overhead,
+                   search::SearchKind kind = search::SearchKind::classic);
 
 } // namespace shell

@@ -376,17 +376,8 @@ void cmd_go(char** words, int n) {
     // A book position is answered here, without a search.
     if (book_play_allowed(g, ponder != 0) && answer_from_book(game[game_ply], started)) return;
     int side = board::side_to_move(game[game_ply]);
-    TimePlan plan = plan_time(g, side, move_overhead_ms * 0.001);
-    core::log_write("Clock %8.3f  increment %8.3f  moves to go %d  move time %8.3f\n",
-                    side == 0 ? g.wtime : g.btime, side == 0 ? g.winc : g.binc, g.movestogo,
-                    g.movetime);
-    core::log_write("Budget %8.3f  hard limit %8.3f  iterations %d\n", plan.budget, plan.hard_limit,
-                    plan.depth);
 
     search::SearchLimits limits;
-    limits.depth = plan.depth;
-    limits.budget = plan.budget;
-    limits.hard_limit = plan.hard_limit;
     limits.infinite = g.infinite != 0;
     limits.ponder = ponder != 0;
     limits.nodes = g.nodes;
@@ -401,6 +392,17 @@ void cmd_go(char** words, int n) {
     read_searchmoves(words, g, limits);
     if (limit_strength_option) weaken(limits);
     limits.network = evaluate_for_go();
+    // The time plan is the search's own: its kind is settled now.
+    TimePlan plan = plan_time(g, side, move_overhead_ms * 0.001, limits.search);
+    core::log_write("Clock %8.3f  increment %8.3f  moves to go %d  move time %8.3f\n",
+                    side == 0 ? g.wtime : g.btime, side == 0 ? g.winc : g.binc, g.movestogo,
+                    g.movetime);
+    core::log_write("Budget %8.3f  hard limit %8.3f  iterations %d%s\n", plan.budget,
+                    plan.hard_limit, plan.depth, plan.managed ? "  (managed)" : "");
+    limits.depth = plan.depth;
+    limits.budget = plan.budget;
+    limits.hard_limit = plan.hard_limit;
+    limits.clock_managed = plan.managed;
     search::reset_signals(limits.ponder);
     start_search(game[game_ply], limits);
 }

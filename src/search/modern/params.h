@@ -152,4 +152,41 @@ constexpr int ASPIRATION_WINDOW = 15;
 constexpr int ASPIRATION_GROWTH_PERCENT = 50;
 constexpr int ASPIRATION_FULL_WIDTH = 1000;
 
+// The clock (search/modern/time_manager.h).  Under a clock the search aims
+// at an optimum: what is left, with the increments of the moves to come and
+// less an overhead for each of them, shared over TM_HORIZON moves (or the
+// moves to go, at most TM_HORIZON_MAX); never less than
+// TM_OPTIMUM_FLOOR_SHARE of the clock.  Its maximum, the stop within an
+// iteration, is TM_MAX_OPTIMUMS optima, at most TM_MAX_SHARE_MOVES / horizon
+// and never more than TM_MAX_CLOCK_SHARE of the clock less the overhead and
+// TM_SAFETY_MARGIN seconds.
+constexpr int TM_HORIZON = 20;
+constexpr int TM_HORIZON_MAX = 50;
+constexpr double TM_OPTIMUM_FLOOR_SHARE = 0.01;
+constexpr double TM_MAX_OPTIMUMS = 5.0;
+constexpr double TM_MAX_SHARE_MOVES = 4.0;
+constexpr double TM_MAX_CLOCK_SHARE = 0.8;
+constexpr double TM_SAFETY_MARGIN = 0.005;
+// After an iteration from TM_SCALE_ITERATION on, the soft limit is the
+// optimum times three factors: by how many iterations the best move has
+// stayed (TM_STABILITY, the last entry for every count beyond), by the share
+// of the iteration's root nodes the best move took, (TM_NODE_BASE - share) *
+// TM_NODE_SCALE, and by the score's fall from the iteration before,
+// 1 + TM_FALL_PER_CP a centipawn, within [TM_FALL_MIN, TM_FALL_MAX].  A new
+// iteration is not begun when one TM_ITERATION_GROWTH times as long as the
+// last would end past the maximum.  An easy move (root_rules.h) stops the
+// search after iteration TM_EASY_MOVE_ITERATION once TM_EASY_MOVE_OPTIMUMS
+// have gone; a root with one move to search stops after its first iteration.
+constexpr int TM_SCALE_ITERATION = 4;
+constexpr double TM_STABILITY[] = {2.0, 1.45, 1.2, 1.05, 0.95, 0.88, 0.82, 0.78};
+constexpr int TM_STABILITY_ENTRIES = sizeof(TM_STABILITY) / sizeof(TM_STABILITY[0]);
+constexpr double TM_NODE_BASE = 1.5;
+constexpr double TM_NODE_SCALE = 1.3;
+constexpr double TM_FALL_PER_CP = 0.012;
+constexpr double TM_FALL_MIN = 0.9;
+constexpr double TM_FALL_MAX = 1.6;
+constexpr double TM_ITERATION_GROWTH = 1.8;
+constexpr int TM_EASY_MOVE_ITERATION = 6;
+constexpr double TM_EASY_MOVE_OPTIMUMS = 0.1;
+
 } // namespace search::modern
