@@ -13,15 +13,19 @@ namespace search {
 namespace {
 
 // The classic search keeps the budget rules whatever governs its time.
+bool classic_clock_plan(double, double, int, double, ClockPlan&) {
+    return false;
+}
+
 bool classic_time_up(const IterationClock& c, const Worker& w, int iteration, board::Move,
                      double now) {
     return budget_rules_stop(c, w, iteration, now);
 }
 
 constexpr SearchCalls CLASSIC = {classic::begin, classic::iteration, &classic::ROOT_MOVES,
-                                 classic_time_up};
+                                 classic_clock_plan, classic_time_up};
 constexpr SearchCalls MODERN = {modern::begin, modern::iteration, &modern::ROOT_MOVES,
-                                modern::time_up};
+                                modern::clock_plan, modern::time_up};
 
 } // namespace
 

@@ -22,6 +22,10 @@ struct SearchCalls {
     // How it orders and searches the root's moves, for the shared loops of
     // the MultiPV lines and of the book builder's candidates.
     const RootMoveSearch* root_moves;
+    // Under a clock (time and inc seconds, movestogo moves to go, 0 or less
+    // for none, and an overhead of seconds a move): the search's own plan,
+    // when it has a time manager; false leaves the caller's budget rules.
+    bool (*clock_plan)(double time, double inc, int movestogo, double overhead, ClockPlan& plan);
     // After a completed iteration with best move best (recorded in c):
     // whether the search stops, by the search's own time rules.
     bool (*time_up)(const IterationClock& c, const Worker& w, int iteration, board::Move best,

@@ -10,6 +10,13 @@
 
 namespace search {
 
+// A time manager's plan from the clock, in seconds: the optimum the search
+// aims at, the maximum it never passes.
+struct ClockPlan {
+    double optimum;
+    double maximum;
+};
+
 // What the stop rules know of the iterations so far.
 struct IterationClock {
     double start;   // the search's start (core::now_seconds)

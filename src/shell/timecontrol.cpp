@@ -3,7 +3,7 @@
 // at once at the hard limit.
 #include "shell/timecontrol.h"
 
-#include "search/modern/time_manager.h"
+#include "search/seam.h"
 
 namespace shell {
 
@@ -93,9 +93,9 @@ TimePlan plan_time(const GoLimits& g, int side, double overhead, search::SearchK
     if (clock) {
         double own_time = non_negative(side == 0 ? g.wtime : g.btime);
         double own_inc = non_negative(side == 0 ? g.winc : g.binc);
-        if (kind == search::SearchKind::modern) {
-            const search::modern::ClockPlan clock_plan =
-                search::modern::clock_plan(own_time, own_inc, g.movestogo, overhead);
+        search::ClockPlan clock_plan;
+        if (search::search_calls(kind).clock_plan(own_time, own_inc, g.movestogo, overhead,
+                                                  clock_plan)) {
             plan.budget = at_most(plan.budget, clock_plan.optimum);
             plan.hard_limit = at_most(plan.hard_limit, clock_plan.maximum);
             plan.budget = at_most(plan.budget, plan.hard_limit);

@@ -40,8 +40,9 @@ constexpr int DEFAULT_MOVE_OVERHEAD_MS = 10;
 constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
 
 // The plan for side (0 white, 1 black) to move; overhead in seconds.  Under a
-// clock the modern search takes its time manager's optimum and maximum; the
-// classic search, and every search given only a move time, the budget rules.
+// clock a search of a kind with a time manager (the modern one) takes its
+// optimum and maximum; the classic search, and every search given only a move
+// time, the budget rules.
 TimePlan plan_time(const GoLimits& g, int side, double overhead,
                    search::SearchKind kind = search::SearchKind::classic);
 

@@ -11,8 +11,13 @@
 
 namespace {
 
-using search::modern::clock_plan;
-using search::modern::ClockPlan;
+using search::ClockPlan;
+
+ClockPlan clock_plan(double time, double inc, int movestogo, double overhead) {
+    ClockPlan p;
+    EXPECT_TRUE(search::modern::clock_plan(time, inc, movestogo, overhead, p));
+    return p;
+}
 
 TEST(ModernClock, WorkedExamples) {
     struct Case {
@@ -21,8 +26,8 @@ TEST(ModernClock, WorkedExamples) {
         int movestogo;
         double overhead, optimum, maximum;
     } cases[] = {
-        // (10 + 19 increments - 20 overheads) / 20; at most a fifth of the usable clock.
-        {"10+0.1", 10, 0.1, 0, 0.01, (10 + 1.9 - 0.2) / 20, 0.2 * (10 - 0.015)},
+        // (10 + 24 increments - 25 overheads) / 25; at most four 25ths of the usable clock.
+        {"10+0.1", 10, 0.1, 0, 0.01, (10 + 2.4 - 0.25) / 25, 0.16 * (10 - 0.015)},
         // Forty moves to go: the maximum is four fortieths of the usable clock.
         {"60+0, 40 to go", 60, 0, 40, 0.01, (60 - 0.4) / 40, 0.1 * (60 - 0.015)},
         // One move to go: all of the clock is the horizon's, the maximum caps it.

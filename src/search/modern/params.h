@@ -160,7 +160,7 @@ constexpr int ASPIRATION_FULL_WIDTH = 1000;
 // iteration, is TM_MAX_OPTIMUMS optima, at most TM_MAX_SHARE_MOVES / horizon
 // and never more than TM_MAX_CLOCK_SHARE of the clock less the overhead and
 // TM_SAFETY_MARGIN seconds.
-constexpr int TM_HORIZON = 20;
+constexpr int TM_HORIZON = 25;
 constexpr int TM_HORIZON_MAX = 50;
 constexpr double TM_OPTIMUM_FLOOR_SHARE = 0.01;
 constexpr double TM_MAX_OPTIMUMS = 5.0;
@@ -178,10 +178,10 @@ constexpr double TM_SAFETY_MARGIN = 0.005;
 // search after iteration TM_EASY_MOVE_ITERATION once TM_EASY_MOVE_OPTIMUMS
 // have gone; a root with one move to search stops after its first iteration.
 constexpr int TM_SCALE_ITERATION = 4;
-constexpr double TM_STABILITY[] = {2.0, 1.45, 1.2, 1.05, 0.95, 0.88, 0.82, 0.78};
+constexpr double TM_STABILITY[] = {1.6, 1.3, 1.1, 0.95, 0.85, 0.8, 0.75, 0.7};
 constexpr int TM_STABILITY_ENTRIES = sizeof(TM_STABILITY) / sizeof(TM_STABILITY[0]);
-constexpr double TM_NODE_BASE = 1.5;
-constexpr double TM_NODE_SCALE = 1.3;
+constexpr double TM_NODE_BASE = 1.45;
+constexpr double TM_NODE_SCALE = 1.05;
 constexpr double TM_FALL_PER_CP = 0.012;
 constexpr double TM_FALL_MIN = 0.9;
 constexpr double TM_FALL_MAX = 1.6;

@@ -7,7 +7,7 @@
 
 namespace search::modern {
 
-ClockPlan clock_plan(double time, double inc, int movestogo, double overhead) {
+bool clock_plan(double time, double inc, int movestogo, double overhead, ClockPlan& plan) {
     time = std::max(time, 0.0);
     inc = std::max(inc, 0.0);
     overhead = std::max(overhead, 0.0);
@@ -21,10 +21,9 @@ ClockPlan clock_plan(double time, double inc, int movestogo, double overhead) {
     const double left = time + inc * (horizon - 1) - overhead * horizon;
     const double optimum = std::max(left / horizon, TM_OPTIMUM_FLOOR_SHARE * usable);
     const double share = std::min(TM_MAX_CLOCK_SHARE, TM_MAX_SHARE_MOVES / horizon);
-    ClockPlan plan;
     plan.maximum = std::min(TM_MAX_OPTIMUMS * optimum, share * usable);
     plan.optimum = std::min(optimum, plan.maximum);
-    return plan;
+    return true;
 }
 
 double soft_scale(int stable, double share, int score_drop) {

@@ -8,16 +8,11 @@
 
 namespace search::modern {
 
-// Seconds: the optimum the search aims at, the maximum it never passes.
-struct ClockPlan {
-    double optimum;
-    double maximum;
-};
-
 // The plan for a side with time and inc seconds on its clock, movestogo moves
 // to the next control (0 or less: none given) and an overhead of seconds a
-// move.  The maximum stays inside the clock however short it is.
-ClockPlan clock_plan(double time, double inc, int movestogo, double overhead);
+// move.  The maximum stays inside the clock however short it is.  Always
+// true: the modern search plans every clock itself.
+bool clock_plan(double time, double inc, int movestogo, double overhead, ClockPlan& plan);
 
 // The factor on the optimum after an iteration: the best move has stayed for
 // stable iterations, took share of the root nodes, and the score fell by
