@@ -15,7 +15,8 @@ using search::ClockPlan;
 
 ClockPlan clock_plan(double time, double inc, int movestogo, double overhead) {
     ClockPlan p;
-    EXPECT_TRUE(search::modern::clock_plan(time, inc, movestogo, overhead, p));
+    EXPECT_EQ(search::modern::clock_plan(time, inc, movestogo, overhead, p),
+              search::modern::TM_ENABLED);
     return p;
 }
 
@@ -82,7 +83,9 @@ TEST(ModernClock, PlanOfGo) {
     const auto modern = search::SearchKind::modern;
     shell::GoLimits clock = {.wtime = 10, .winc = 0.1, .has_wtime = 1};
     shell::TimePlan p = shell::plan_time(clock, 0, 0.01, modern);
-    EXPECT_TRUE(p.managed);
+    // While the manager is off the modern search keeps the budget rules.
+    EXPECT_EQ(p.managed, search::modern::TM_ENABLED);
+    if (!search::modern::TM_ENABLED) GTEST_SKIP() << "the time manager is off (TM_ENABLED)";
     EXPECT_NEAR(p.budget, clock_plan(10, 0.1, 0, 0.01).optimum, 1e-12);
     EXPECT_NEAR(p.hard_limit, clock_plan(10, 0.1, 0, 0.01).maximum, 1e-12);
     EXPECT_FALSE(shell::plan_time(clock, 0, 0.01).managed);

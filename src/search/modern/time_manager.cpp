@@ -23,7 +23,7 @@ bool clock_plan(double time, double inc, int movestogo, double overhead, ClockPl
     const double share = std::min(TM_MAX_CLOCK_SHARE, TM_MAX_SHARE_MOVES / horizon);
     plan.maximum = std::min(TM_MAX_OPTIMUMS * optimum, share * usable);
     plan.optimum = std::min(optimum, plan.maximum);
-    return true;
+    return TM_ENABLED;
 }
 
 double soft_scale(int stable, double share, int score_drop) {

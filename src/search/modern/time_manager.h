@@ -10,8 +10,8 @@ namespace search::modern {
 
 // The plan for a side with time and inc seconds on its clock, movestogo moves
 // to the next control (0 or less: none given) and an overhead of seconds a
-// move.  The maximum stays inside the clock however short it is.  Always
-// true: the modern search plans every clock itself.
+// move.  The maximum stays inside the clock however short it is.  True
+// when the search plans its clock itself (TM_ENABLED).
 bool clock_plan(double time, double inc, int movestogo, double overhead, ClockPlan& plan);
 
 // The factor on the optimum after an iteration: the best move has stayed for
