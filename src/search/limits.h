@@ -20,9 +20,9 @@ struct SearchLimits {
     // loaded) or the 43 weights.  Each worker's caches take it at the start
     // of the search (begin_search).
     bool network = false;
-    int depth = 1;                // iterations at most
-    double budget = 0;            // seconds the search aims at; the soft stops derive from it
-    double hard_limit = 0;        // seconds after which the search stops at once
+    int depth = 1;         // iterations at most
+    double budget = 0;     // seconds the search aims at; the soft stops derive from it
+    double hard_limit = 0; // seconds after which the search stops at once
     // The budget is a clock's optimum, which a search's own time rules may
     // scale (search/modern/time_manager.h); else the budget rules apply.
     bool clock_managed = false;

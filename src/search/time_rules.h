@@ -19,10 +19,10 @@ struct ClockPlan {
 
 // What the stop rules know of the iterations so far.
 struct IterationClock {
-    double start;   // the search's start (core::now_seconds)
-    double budget;  // limits.budget: seconds the search aims at
-    double maximum; // limits.hard_limit
-    bool managed;   // limits.clock_managed: a clock's optimum, to be scaled
+    double start;          // the search's start (core::now_seconds)
+    double budget;         // limits.budget: seconds the search aims at
+    double maximum;        // limits.hard_limit
+    bool managed;          // limits.clock_managed: a clock's optimum, to be scaled
     double last_end;       // when the last completed iteration ended
     double last_length;    // how long it took
     board::Move last_best; // its best move

@@ -61,11 +61,11 @@ TEST(ModernClock, StaysInsideEveryClock) {
                 ClockPlan before = {0, 0};
                 for (double time : times) {
                     const ClockPlan p = clock_plan(time, inc, mtg, overhead);
-                    const double usable = std::max(
-                        time - overhead - search::modern::TM_SAFETY_MARGIN, 0.0);
-                    const auto where = ::testing::Message() << "time " << time << " inc " << inc
-                                                            << " to go " << mtg << " overhead "
-                                                            << overhead;
+                    const double usable =
+                        std::max(time - overhead - search::modern::TM_SAFETY_MARGIN, 0.0);
+                    const auto where = ::testing::Message()
+                                       << "time " << time << " inc " << inc << " to go " << mtg
+                                       << " overhead " << overhead;
                     EXPECT_GE(p.optimum, 0) << where;
                     EXPECT_LE(p.optimum, p.maximum) << where;
                     EXPECT_LE(p.maximum, usable + 1e-12) << where;

@@ -21,7 +21,6 @@ double soft_scale(int stable, double share, int score_drop);
 
 // After a completed iteration (recorded in c): whether the search stops.
 // Without a clock's optimum (a move time, or none) the budget rules decide.
-bool time_up(const IterationClock& c, const Worker& w, int iteration, board::Move best,
-             double now);
+bool time_up(const IterationClock& c, const Worker& w, int iteration, board::Move best, double now);
 
 } // namespace search::modern
