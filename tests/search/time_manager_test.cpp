@@ -81,28 +81,27 @@ TEST(ModernClock, StaysInsideEveryClock) {
 // caps it.
 TEST(ModernClock, PlanOfGo) {
     const auto modern = search::SearchKind::modern;
+    shell::GoLimits movetime = {.movetime = 1};
+    shell::TimePlan p = shell::plan_time(movetime, 0, 0.01, modern);
+    EXPECT_FALSE(p.managed);
+    EXPECT_NEAR(p.budget, 0.99, 1e-12);
+    shell::GoLimits infinite = {.wtime = 10, .infinite = 1, .has_wtime = 1};
+    EXPECT_FALSE(shell::plan_time(infinite, 0, 0.01, modern).managed);
+
     shell::GoLimits clock = {.wtime = 10, .winc = 0.1, .has_wtime = 1};
-    shell::TimePlan p = shell::plan_time(clock, 0, 0.01, modern);
+    EXPECT_FALSE(shell::plan_time(clock, 0, 0.01).managed);
+    p = shell::plan_time(clock, 0, 0.01, modern);
     // While the manager is off the modern search keeps the budget rules.
     EXPECT_EQ(p.managed, search::modern::TM_ENABLED);
     if (!search::modern::TM_ENABLED) GTEST_SKIP() << "the time manager is off (TM_ENABLED)";
     EXPECT_NEAR(p.budget, clock_plan(10, 0.1, 0, 0.01).optimum, 1e-12);
     EXPECT_NEAR(p.hard_limit, clock_plan(10, 0.1, 0, 0.01).maximum, 1e-12);
-    EXPECT_FALSE(shell::plan_time(clock, 0, 0.01).managed);
-
-    shell::GoLimits movetime = {.movetime = 1};
-    p = shell::plan_time(movetime, 0, 0.01, modern);
-    EXPECT_FALSE(p.managed);
-    EXPECT_NEAR(p.budget, 0.99, 1e-12);
 
     shell::GoLimits both = {.wtime = 10, .winc = 0.1, .movetime = 0.3, .has_wtime = 1};
     p = shell::plan_time(both, 0, 0.01, modern);
     EXPECT_TRUE(p.managed);
     EXPECT_NEAR(p.hard_limit, 0.29, 1e-12);
     EXPECT_LE(p.budget, p.hard_limit);
-
-    shell::GoLimits infinite = {.wtime = 10, .infinite = 1, .has_wtime = 1};
-    EXPECT_FALSE(shell::plan_time(infinite, 0, 0.01, modern).managed);
 }
 
 TEST(ModernClock, SoftScaleFollowsDoubt) {
