@@ -153,10 +153,10 @@ constexpr int ASPIRATION_GROWTH_PERCENT = 50;
 constexpr int ASPIRATION_FULL_WIDTH = 1000;
 
 // The clock (search/modern/time_manager.h).  TM_ENABLED: whether the
-// search plans its clock itself; while off, the budget rules of the caller
-// and of search/time_rules.h apply, as to the classic search.  It stays off
-// until a sequential test against the budget rules accepts the manager.
-constexpr bool TM_ENABLED = false;
+// search plans its clock itself; off, the budget rules of the caller and of
+// search/time_rules.h apply, as to the classic search (the way to measure the
+// manager against them again).
+constexpr bool TM_ENABLED = true;
 // Under a clock the search aims
 // at an optimum: what is left, with the increments of the moves to come and
 // less an overhead for each of them, shared over TM_HORIZON moves (or the
