@@ -26,6 +26,9 @@ struct SearchLimits {
     // The budget is a clock's optimum, which a search's own time rules may
     // scale (search/modern/time_manager.h); else the budget rules apply.
     bool clock_managed = false;
+    // The budget is a move time the front end fixed (no clock): the modern
+    // search spends all of it; the classic one keeps the budget rules.
+    bool fixed_time = false;
     bool infinite = false;        // the front end ends the search (answered by the caller)
     bool ponder = false;          // a ponder search (answered by the caller)
     uint64_t nodes = 0;           // stop at once at this many nodes (0: no limit)

@@ -20,6 +20,7 @@ void clock_begin(IterationClock& c, const SearchLimits& limits, double start) {
     c.budget = limits.budget;
     c.maximum = limits.hard_limit;
     c.managed = limits.clock_managed;
+    c.fixed = limits.fixed_time;
     c.last_end = start;
 }
 

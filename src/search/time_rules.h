@@ -23,6 +23,7 @@ struct IterationClock {
     double budget;         // limits.budget: seconds the search aims at
     double maximum;        // limits.hard_limit
     bool managed;          // limits.clock_managed: a clock's optimum, to be scaled
+    bool fixed;            // limits.fixed_time: a move time the front end fixed
     double last_end;       // when the last completed iteration ended
     double last_length;    // how long it took
     board::Move last_best; // its best move

@@ -61,6 +61,7 @@ double clock_budget(double own_time, double own_inc, int movestogo) {
 TimePlan plan_time(const GoLimits& g, int side, double overhead, search::SearchKind kind) {
     TimePlan plan;
     plan.managed = false;
+    plan.fixed = false;
     overhead = non_negative(overhead);
     // A node or mate limit alone searches until it is met (or stopped), like
     // an infinite search that answers by itself.
@@ -89,6 +90,7 @@ TimePlan plan_time(const GoLimits& g, int side, double overhead, search::SearchK
         // The move time is the time to answer in: the search aims at all of it
         // that the overhead leaves and stops there.
         plan.budget = plan.hard_limit = less_overhead(movetime, overhead);
+        plan.fixed = !clock;
     }
     if (clock) {
         double own_time = non_negative(side == 0 ? g.wtime : g.btime);

@@ -32,6 +32,9 @@ struct TimePlan {
     // The budget is the modern search's optimum under a clock, which its time
     // manager scales after each iteration (search/modern/time_manager.h).
     bool managed;
+    // A move time alone (no clock): the front end asked for an answer after
+    // that long, so a search that keeps its own time spends all of it.
+    bool fixed;
 };
 
 // Move Overhead: the time a move takes to reach the front end's clock after the

@@ -403,6 +403,7 @@ void cmd_go(char** words, int n) {
     limits.budget = plan.budget;
     limits.hard_limit = plan.hard_limit;
     limits.clock_managed = plan.managed;
+    limits.fixed_time = plan.fixed;
     search::reset_signals(limits.ponder);
     start_search(game[game_ply], limits);
 }

@@ -77,14 +77,15 @@ TEST(ModernClock, StaysInsideEveryClock) {
 }
 
 // Only the modern search under a clock takes the manager's plan; a move time
-// alone keeps the budget rules, and a move time below the clock's maximum
-// caps it.
+// alone is fixed, and a move time below the clock's maximum caps it.
 TEST(ModernClock, PlanOfGo) {
     const auto modern = search::SearchKind::modern;
     shell::GoLimits movetime = {.movetime = 1};
     shell::TimePlan p = shell::plan_time(movetime, 0, 0.01, modern);
     EXPECT_FALSE(p.managed);
+    EXPECT_TRUE(p.fixed);
     EXPECT_NEAR(p.budget, 0.99, 1e-12);
+    EXPECT_NEAR(p.hard_limit, 0.99, 1e-12);
     shell::GoLimits infinite = {.wtime = 10, .infinite = 1, .has_wtime = 1};
     EXPECT_FALSE(shell::plan_time(infinite, 0, 0.01, modern).managed);
 
@@ -100,6 +101,7 @@ TEST(ModernClock, PlanOfGo) {
     shell::GoLimits both = {.wtime = 10, .winc = 0.1, .movetime = 0.3, .has_wtime = 1};
     p = shell::plan_time(both, 0, 0.01, modern);
     EXPECT_TRUE(p.managed);
+    EXPECT_FALSE(p.fixed);
     EXPECT_NEAR(p.hard_limit, 0.29, 1e-12);
     EXPECT_LE(p.budget, p.hard_limit);
 }
@@ -166,6 +168,13 @@ TEST(ModernClock, StopAfterAnIteration) {
     c.managed = false;
     EXPECT_FALSE(time_up(c, *w, 10, best, 100.6));
     EXPECT_TRUE(time_up(c, *w, 10, best, 100.7));
+    // A fixed move time is spent to the hard limit, settled or not, an easy
+    // move too; a forced answer still comes after the first iteration.
+    c.fixed = true;
+    w->easy_move = 1;
+    EXPECT_FALSE(time_up(c, *w, 30, best, 100.99));
+    w->root_count = 1;
+    EXPECT_TRUE(time_up(c, *w, 1, best, 100.001));
 }
 
 } // namespace

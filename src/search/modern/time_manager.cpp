@@ -35,9 +35,11 @@ double soft_scale(int stable, double share, int score_drop) {
 
 bool time_up(const IterationClock& c, const Worker& w, int iteration, board::Move best,
              double now) {
-    if (!c.managed) return budget_rules_stop(c, w, iteration, now);
     // A forced answer needs no more thought than the first iteration's.
-    if (w.root_count <= 1) return true;
+    if ((c.managed || c.fixed) && w.root_count <= 1) return true;
+    // A fixed move time is spent to its end: the hard limit stops the search.
+    if (c.fixed) return false;
+    if (!c.managed) return budget_rules_stop(c, w, iteration, now);
     const double spent = now - c.start;
     if (iteration > TM_EASY_MOVE_ITERATION && w.easy_move &&
         spent >= TM_EASY_MOVE_OPTIMUMS * c.budget)

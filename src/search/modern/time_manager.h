@@ -20,7 +20,8 @@ bool clock_plan(double time, double inc, int movestogo, double overhead, ClockPl
 double soft_scale(int stable, double share, int score_drop);
 
 // After a completed iteration (recorded in c): whether the search stops.
-// Without a clock's optimum (a move time, or none) the budget rules decide.
+// A fixed move time is spent to its end (a forced answer excepted); without
+// a clock's optimum or a fixed move time the budget rules decide.
 bool time_up(const IterationClock& c, const Worker& w, int iteration, board::Move best, double now);
 
 } // namespace search::modern
