@@ -19,13 +19,22 @@ using board::Bitboard;
 
 namespace {
 
-// A row's values 32 at a time (one AVX-512 register, two AVX2 or four SSE
-// ones), as a vector type (GCC's and clang's vector extension), so that the
-// row loops are vector loops in every build: a profile-guided build trains
-// on the built-in network's width and would leave the other width's loops,
-// which its profile calls cold, to run a value at a time.  Unsigned lanes
-// wrap as the format's 16-bit sums do.
-using Lanes = uint16_t __attribute__((vector_size(64)));
+// A row's values one register at a time (32 with AVX-512, 16 with AVX2, 8
+// with SSE), as a vector type (GCC's and clang's vector extension), so that
+// the row loops are vector loops in every build: a profile-guided build
+// trains on the built-in network's width and would leave the other width's
+// loops, which its profile calls cold, to run a value at a time.  The width
+// follows the target: a vector wider than its registers is split through
+// the stack, which made the AVX2 build's updates cost twice the AVX-512
+// build's.  Unsigned lanes wrap as the format's 16-bit sums do.
+#if defined(__AVX512BW__)
+constexpr int LANE_BYTES = 64;
+#elif defined(__AVX2__)
+constexpr int LANE_BYTES = 32;
+#else
+constexpr int LANE_BYTES = 16;
+#endif
+using Lanes = uint16_t __attribute__((vector_size(LANE_BYTES)));
 constexpr int LANES = int(sizeof(Lanes) / sizeof(uint16_t));
 static_assert(NET_NARROW % LANES == 0 && NET_WIDE % LANES == 0);
 
