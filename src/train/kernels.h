@@ -15,13 +15,26 @@
 
 namespace train::kernels {
 
-// Floats of a vector: one AVX-512 register, two AVX2 or four SSE ones.
+// Floats of a vector: one register of the target (16 with AVX-512, 8 with
+// AVX2, 4 with SSE); a vector wider than the registers is split through the
+// stack.  Each lane sums its rows in the same order whatever the width, so
+// the width changes no float.
+#if defined(__AVX512F__)
 constexpr int VEC = 16;
-// Floats of a row handled at a time, their sums kept in registers.
-constexpr int BLOCK = 64;
+#elif defined(__AVX__)
+constexpr int VEC = 8;
+#else
+constexpr int VEC = 4;
+#endif
+// Floats of a row handled at a time, their sums kept in eight registers or
+// fewer.
+constexpr int BLOCK = VEC >= 8 ? 64 : 32;
 constexpr int VECS = BLOCK / VEC;
 static_assert(eval::NET_NARROW % BLOCK == 0 && eval::NET_WIDE % BLOCK == 0,
-              "the row loops take the neurons 64 at a time");
+              "the row loops take the neurons a block at a time");
+// The output's dot products keep this many partial sums, whatever the
+// target, so that every build adds them in one order.
+constexpr int PARTS = 16;
 
 using Vec = float __attribute__((vector_size(VEC * sizeof(float))));
 
@@ -61,13 +74,13 @@ inline void accumulate(const float* w, const uint16_t* features, int n, float* a
 
 // The sum over the neurons of clamp(acc, 0, 1)^2 * out.
 template <int H> inline float screlu_dot(const float* __restrict acc, const float* __restrict out) {
-    float part[VEC] = {};
-    for (int j = 0; j < H; j += VEC)
-        for (int k = 0; k < VEC; ++k) {
+    float part[PARTS] = {};
+    for (int j = 0; j < H; j += PARTS)
+        for (int k = 0; k < PARTS; ++k) {
             const float a = clamp01(acc[j + k]);
             part[k] += (a * a) * out[j + k];
         }
-    for (int width = VEC / 2; width > 0; width /= 2)
+    for (int width = PARTS / 2; width > 0; width /= 2)
         for (int k = 0; k < width; ++k) part[k] += part[k + width];
     return part[0];
 }
