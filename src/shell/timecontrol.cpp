@@ -113,4 +113,10 @@ TimePlan plan_time(const GoLimits& g, int side, double overhead, search::SearchK
     return plan;
 }
 
+void spend_before(TimePlan& plan, double seconds) {
+    seconds = non_negative(seconds);
+    plan.budget = non_negative(plan.budget - seconds);
+    plan.hard_limit = non_negative(plan.hard_limit - seconds);
+}
+
 } // namespace shell

@@ -49,4 +49,8 @@ constexpr int MAX_MOVE_OVERHEAD_MS = 5000;
 TimePlan plan_time(const GoLimits& g, int side, double overhead,
                    search::SearchKind kind = search::SearchKind::classic);
 
+// Takes seconds already spent on this go (before the search could start)
+// off the plan's budget and hard limit, neither below 0.
+void spend_before(TimePlan& plan, double seconds);
+
 } // namespace shell

@@ -367,8 +367,11 @@ void cmd_go(char** words, int n) {
         reply("info string go ignored: a search is running\n");
         return;
     }
-    touch_tables();
     double started = core::now_seconds(core::settings.cpu);
+    // A front end that sends go without an isready first leaves the first
+    // preparations to it; their time is the clock's, and comes off the plan.
+    touch_tables();
+    const double preparing = core::now_seconds(core::settings.cpu) - started;
     ensure_game();
     refresh_book();
     GoLimits g;
@@ -394,6 +397,7 @@ void cmd_go(char** words, int n) {
     limits.network = evaluate_for_go();
     // The time plan is the search's own: its kind is settled now.
     TimePlan plan = plan_time(g, side, move_overhead_ms * 0.001, limits.search);
+    spend_before(plan, preparing);
     core::log_write("Clock %8.3f  increment %8.3f  moves to go %d  move time %8.3f\n",
                     side == 0 ? g.wtime : g.btime, side == 0 ? g.winc : g.binc, g.movestogo,
                     g.movetime);

@@ -241,3 +241,24 @@ TEST(TimeAllocation, NodeAndMateLimitsAloneSearchUntilMet) {
 }
 
 } // namespace
+
+namespace {
+
+// What a go spent before its search (the first preparations, when no isready
+// came first) comes off the plan; a plan can run out but not below zero.
+TEST(TimeAllocation, TimeSpentBeforeTheSearchComesOffThePlan) {
+    shell::GoLimits g = {.movetime = 0.1};
+    shell::TimePlan plan = shell::plan_time(g, 0, 0.01);
+    shell::spend_before(plan, 0.05);
+    EXPECT_NEAR(plan.budget, 0.04, 1e-12);
+    EXPECT_NEAR(plan.hard_limit, 0.04, 1e-12);
+    shell::spend_before(plan, 1.0);
+    EXPECT_EQ(plan.budget, 0);
+    EXPECT_EQ(plan.hard_limit, 0);
+    // A negative span (a clock set back) takes nothing.
+    plan = shell::plan_time(g, 0, 0.01);
+    shell::spend_before(plan, -3);
+    EXPECT_NEAR(plan.hard_limit, 0.09, 1e-12);
+}
+
+} // namespace
