@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "board/general/bitboard.h"
+#include "core/vector_width.h"
 
 namespace eval {
 
@@ -27,14 +28,7 @@ namespace {
 // follows the target: a vector wider than its registers is split through
 // the stack, which made the AVX2 build's updates cost twice the AVX-512
 // build's.  Unsigned lanes wrap as the format's 16-bit sums do.
-#if defined(__AVX512BW__)
-constexpr int LANE_BYTES = 64;
-#elif defined(__AVX2__)
-constexpr int LANE_BYTES = 32;
-#else
-constexpr int LANE_BYTES = 16;
-#endif
-using Lanes = uint16_t __attribute__((vector_size(LANE_BYTES)));
+using Lanes = uint16_t __attribute__((vector_size(core::INT_VECTOR_BYTES)));
 constexpr int LANES = int(sizeof(Lanes) / sizeof(uint16_t));
 static_assert(NET_NARROW % LANES == 0 && NET_WIDE % LANES == 0);
 

@@ -11,21 +11,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/vector_width.h"
 #include "train/model.h"
 
 namespace train::kernels {
 
 // Floats of a vector: one register of the target (16 with AVX-512, 8 with
-// AVX2, 4 with SSE); a vector wider than the registers is split through the
+// AVX, 4 with SSE); a vector wider than the registers is split through the
 // stack.  Each lane sums its rows in the same order whatever the width, so
 // the width changes no float.
-#if defined(__AVX512F__)
-constexpr int VEC = 16;
-#elif defined(__AVX__)
-constexpr int VEC = 8;
-#else
-constexpr int VEC = 4;
-#endif
+constexpr int VEC = core::FLOAT_VECTOR_BYTES / int(sizeof(float));
 // Floats of a row handled at a time, their sums kept in eight registers or
 // fewer.
 constexpr int BLOCK = VEC >= 8 ? 64 : 32;

@@ -240,10 +240,6 @@ TEST(TimeAllocation, NodeAndMateLimitsAloneSearchUntilMet) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // What a go spent before its search (the first preparations, when no isready
 // came first) comes off the plan; a plan can run out but not below zero.
 TEST(TimeAllocation, TimeSpentBeforeTheSearchComesOffThePlan) {
