@@ -161,18 +161,31 @@ const Accumulator& accumulator_for(const Network& net, const board::Position& p,
 
     // The cheapest start: this ply's entry (a sibling's) or one of the plies
     // above.  A refresh adds every piece to both perspectives, so a start
-    // must cost less.
+    // must cost less.  The ply above nearly always holds the parent, one move
+    // away: when it is no further than a capture, no other entry can be much
+    // cheaper, and it is taken without weighing the rest (the values do not
+    // depend on the start, only the work does).
     const AccumulatorEntry* best = nullptr;
     int best_cost = 2 * board::popcount(board::occupied(p));
-    for (int k = 0; k <= ACC_LOOKBACK; ++k) {
-        const AccumulatorEntry& e = s.entries[(p.ctm - k) & (ACC_STACK_SIZE - 1)];
-        if (!e.valid) continue;
-        const int cost = start_cost<M>(e, p);
+    const AccumulatorEntry& parent = s.entries[(p.ctm - 1) & (ACC_STACK_SIZE - 1)];
+    if (parent.valid) {
+        const int cost = start_cost<M>(parent, p);
         if (cost < best_cost) {
-            best = &e;
+            best = &parent;
             best_cost = cost;
         }
     }
+    if (best_cost > ACC_PARENT_ENOUGH)
+        for (int k = 0; k <= ACC_LOOKBACK; ++k) {
+            if (k == 1) continue;
+            const AccumulatorEntry& e = s.entries[(p.ctm - k) & (ACC_STACK_SIZE - 1)];
+            if (!e.valid) continue;
+            const int cost = start_cost<M>(e, p);
+            if (cost < best_cost) {
+                best = &e;
+                best_cost = cost;
+            }
+        }
     if (best == nullptr) {
         refresh_accumulator<H, M>(net, p, here.acc);
         tag(here, p);

@@ -57,6 +57,9 @@ struct AccumulatorEntry {
 constexpr int ACC_STACK_SIZE = 128;
 // How many plies above a position the lookup tries as a starting point.
 constexpr int ACC_LOOKBACK = 4;
+// A start this cheap (rows added or removed, both perspectives: a capture's
+// three pieces) is taken from the parent's ply without looking further.
+constexpr int ACC_PARENT_ENOUGH = 6;
 
 struct AccumulatorStack {
     AccumulatorEntry entries[ACC_STACK_SIZE];

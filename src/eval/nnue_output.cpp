@@ -1,4 +1,4 @@
-// The output layer, in plain C++ and with AVX2.  Both give the same integers:
+// The output layer, in plain C++, with AVX2 and with AVX-512.  All give the same integers:
 // each 16-bit product v * w wraps the same way (the vector multiply keeps the
 // low 16 bits), v * (v * w) is exact in 32 bits, and a wrap-around 32-bit sum
 // does not depend on the order of its terms.
@@ -28,6 +28,22 @@ int32_t output_sum_plain(const Network& net, int bucket, const int16_t* us, cons
     return int32_t(half_sum_plain<H>(us, w) + half_sum_plain<H>(them, w + H));
 }
 
+#ifdef __AVX512BW__
+// The same sum 32 values at a time, where the machine has the registers.
+template <int H> __m512i half_sum_avx512(const int16_t* acc, const int16_t* w, __m512i sum) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i qa = _mm512_set1_epi16(NET_QA);
+    for (int j = 0; j < H; j += 32) {
+        const __m512i x = _mm512_loadu_si512(acc + j);
+        const __m512i v = _mm512_min_epi16(_mm512_max_epi16(x, zero), qa);
+        const __m512i wj = _mm512_loadu_si512(w + j);
+        const __m512i vw = _mm512_mullo_epi16(v, wj);
+        sum = _mm512_add_epi32(sum, _mm512_madd_epi16(v, vw));
+    }
+    return sum;
+}
+#endif
+
 #ifdef __AVX2__
 template <int H> __m256i half_sum_avx2(const int16_t* acc, const int16_t* w, __m256i sum) {
     const __m256i zero = _mm256_setzero_si256();
@@ -47,7 +63,12 @@ template <int H> __m256i half_sum_avx2(const int16_t* acc, const int16_t* w, __m
 
 template <int H>
 int32_t output_sum(const Network& net, int bucket, const int16_t* us, const int16_t* them) {
-#ifdef __AVX2__
+#if defined(__AVX512BW__)
+    const int16_t* w = net.out_w + size_t(bucket) * 2 * H;
+    const __m512i sum =
+        half_sum_avx512<H>(them, w + H, half_sum_avx512<H>(us, w, _mm512_setzero_si512()));
+    return _mm512_reduce_add_epi32(sum);
+#elif defined(__AVX2__)
     // Every bucket's weights start on a 64-byte boundary: 2 * H int16s are a
     // whole number of cache lines.
     const int16_t* w = net.out_w + size_t(bucket) * 2 * H;

@@ -148,13 +148,16 @@ void picker_init(Picker& k, const Position& p, int mode, const Histories& h, Mov
     if (mode == PICK_QUIESCENCE && tt_move &&
         (!is_noisy(p, tt_move) || move_type(tt_move) > MT_PROMO_Q))
         k.tt_move = 0;
+    // The killers and the counter move are tested against the position only
+    // when their stage comes: a node cut off by its hash move or a capture
+    // never needs them.  Until then they are the search's, untested; nothing
+    // reads them before (the search compares quiet moves with them, and every
+    // quiet move but the hash move comes after their stage).
     k.killer1 = k.killer2 = k.counter = 0;
     if (mode == PICK_MAIN) {
-        k.killer1 = quiet_candidate(p, killer1, tt_move);
-        k.killer2 = quiet_candidate(p, killer2, tt_move);
-        if (k.killer2 == k.killer1) k.killer2 = 0;
-        k.counter = quiet_candidate(p, counter, tt_move);
-        if (k.counter == k.killer1 || k.counter == k.killer2) k.counter = 0;
+        k.killer1 = killer1;
+        k.killer2 = killer2;
+        k.counter = counter;
     }
 }
 
@@ -200,6 +203,12 @@ Move picker_next(Picker& k) {
             break;
 
         case ST_KILLER1:
+            k.killer1 = quiet_candidate(p, k.killer1, k.tt_move);
+            k.killer2 = quiet_candidate(p, k.killer2, k.tt_move);
+            if (k.killer2 == k.killer1) k.killer2 = 0;
+            k.counter = quiet_candidate(p, k.counter, k.tt_move);
+            if (k.counter == k.killer1 || k.counter == k.killer2) k.counter = 0;
+            [[fallthrough]];
         case ST_KILLER2:
         case ST_COUNTER: {
             Move m = k.stage == ST_KILLER1   ? k.killer1
