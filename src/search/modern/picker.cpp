@@ -96,10 +96,13 @@ static_assert(int64_t(-MAX_QUIET_SCORE - CAPTURE_HISTORY_LIMIT) << ORDER_SLOT_BI
 
 // Swaps the best move of [cur, end) to cur.  The keys are all different, so
 // the moves come out in the same order whatever the swaps did to the rest.
+// The best key is found first, by a maximum the compiler runs on vectors
+// without a branch on the keys, and then its slot.
 void select_best(Picker& k) {
+    int top = k.keys[k.cur];
+    for (int i = k.cur + 1; i < k.end; i++) top = k.keys[i] > top ? k.keys[i] : top;
     int best = k.cur;
-    for (int i = k.cur + 1; i < k.end; i++)
-        if (k.keys[i] > k.keys[best]) best = i;
+    while (k.keys[best] != top) best++;
     if (best != k.cur) {
         std::swap(k.moves[best], k.moves[k.cur]);
         std::swap(k.keys[best], k.keys[k.cur]);
