@@ -34,7 +34,8 @@ const char* const usage_text =
     "usage: orlo-tools train DATA... -out FILE [-epochs N] [-lambda L] [-threads T]\n"
     "                  [-batch N] [-lr R] [-lr-end F] [-holdout PERCENT] [-seed S]\n"
     "                  [-name NAME] [-max-positions N] [-eval-scale K] [-init FILE]\n"
-    "                  [-resume FILE.ckpt] [-hidden 256|512] [-buckets 1|8] [-mirror]\n";
+    "                  [-resume FILE.ckpt] [-hidden 256|512] [-buckets 1|8] [-mirror]\n"
+    "                  [-holdout-files N]\n";
 
 constexpr int CHECK_POSITIONS = 256;
 
@@ -48,6 +49,10 @@ struct Args {
     double lr = 1e-3;
     double lr_end = 0.01;
     double holdout = 5.0;
+    bool holdout_given = false;
+    // The last holdout_files DATA files are held back whole (0: a seeded
+    // random holdout percent of every file's records, as the script does).
+    long holdout_files = 0;
     long long seed = 1;
     long long max_positions = 0;
     double eval_scale = 400.0;
@@ -102,10 +107,10 @@ bool parse_args(int argc, char** argv, Args& a) {
         }
         // One dash or two, so that the script's command line carries over.
         const std::string name = arg.compare(0, 2, "--") == 0 ? arg.substr(2) : arg.substr(1);
-        static const char* const known[] = {"out",   "epochs", "lambda",        "threads",
-                                            "batch", "lr",     "lr-end",        "holdout",
-                                            "seed",  "name",   "max-positions", "eval-scale",
-                                            "init",  "resume", "hidden",        "buckets"};
+        static const char* const known[] = {
+            "out",    "epochs",  "lambda", "threads", "batch",         "lr",
+            "lr-end", "holdout", "seed",   "name",    "max-positions", "eval-scale",
+            "init",   "resume",  "hidden", "buckets", "holdout-files"};
         // The one switch, which takes no value.
         if (name == "mirror") {
             a.arch.mirrored = true;
@@ -150,7 +155,11 @@ bool parse_args(int argc, char** argv, Args& a) {
         if (name == "lambda") ok = real(a.lambda);
         if (name == "lr") ok = real(a.lr);
         if (name == "lr-end") ok = real(a.lr_end);
-        if (name == "holdout") ok = real(a.holdout);
+        if (name == "holdout") {
+            ok = real(a.holdout);
+            a.holdout_given = true;
+        }
+        if (name == "holdout-files") ok = integer(1, 1000000, a.holdout_files);
         if (name == "eval-scale") ok = real(a.eval_scale);
         if (name == "seed") {
             ok = read_integer(value, 0, INT64_MAX, a.seed) ||
@@ -167,6 +176,10 @@ bool parse_args(int argc, char** argv, Args& a) {
     if (!(a.lambda >= 0 && a.lambda <= 1)) return fail("-lambda must be between 0 and 1");
     if (!(a.holdout >= 0 && a.holdout < 100))
         return fail("-holdout must be at least 0 and below 100");
+    if (a.holdout_files > 0 && a.holdout_given)
+        return fail("-holdout and -holdout-files exclude each other");
+    if (a.holdout_files > 0 && size_t(a.holdout_files) >= a.data.size())
+        return fail("-holdout-files must leave at least one DATA file to train on");
     if (!(a.lr > 0) || !(a.lr_end > 0 && a.lr_end <= 1) || !(a.eval_scale > 0))
         return fail("-lr and -eval-scale must be positive, -lr-end in (0, 1]");
     if (!a.init.empty() && !a.resume.empty()) return fail("-init and -resume exclude each other");
@@ -235,9 +248,27 @@ int cmd_train(int argc, char** argv) {
     const double started = core::now_seconds(0);
     std::vector<train::Record> records;
     std::string error;
-    if (!train::read_record_files(a.data, size_t(a.max_positions), records, error, stderr)) {
+    // Held back by files, the trained files' records come first (at most
+    // -max-positions of them) and the held-back files' after them, whole:
+    // whole games held back, so that no held-back position has a neighbour of
+    // its own game among the trained ones.
+    const size_t trained_files = a.data.size() - size_t(a.holdout_files);
+    const std::vector<std::string> trained_paths(a.data.begin(),
+                                                 a.data.begin() + long(trained_files));
+    if (!train::read_record_files(trained_paths, size_t(a.max_positions), records, error, stderr)) {
         fprintf(stderr, "orlo-tools train: %s\n", error.c_str());
         return 2;
+    }
+    const size_t n_trained_files = records.size();
+    if (a.holdout_files > 0) {
+        std::vector<train::Record> held_records;
+        const std::vector<std::string> held_paths(a.data.begin() + long(trained_files),
+                                                  a.data.end());
+        if (!train::read_record_files(held_paths, 0, held_records, error, stderr)) {
+            fprintf(stderr, "orlo-tools train: %s\n", error.c_str());
+            return 2;
+        }
+        records.insert(records.end(), held_records.begin(), held_records.end());
     }
     const size_t n = records.size();
     const double k = a.eval_scale;
@@ -250,13 +281,20 @@ int cmd_train(int argc, char** argv) {
 
     // The held-back records and the training order, as the script draws them.
     train::NumpyGenerator rng(uint64_t(a.seed));
-    std::vector<uint32_t> order(n);
-    rng.permutation(order.data(), n);
-    const size_t n_held = size_t(double(n) * a.holdout / 100.0);
-    std::vector<uint32_t> held(order.begin(), order.begin() + long(n_held));
-    std::sort(held.begin(), held.end());
-    std::vector<uint32_t> train_set(order.begin() + long(n_held), order.end());
-    std::vector<uint32_t>().swap(order);
+    std::vector<uint32_t> held, train_set;
+    if (a.holdout_files > 0) {
+        train_set.resize(n_trained_files);
+        rng.permutation(train_set.data(), n_trained_files);
+        for (size_t i = n_trained_files; i < n; ++i) held.push_back(uint32_t(i));
+    } else {
+        std::vector<uint32_t> order(n);
+        rng.permutation(order.data(), n);
+        const size_t n_cut = size_t(double(n) * a.holdout / 100.0);
+        held.assign(order.begin(), order.begin() + long(n_cut));
+        std::sort(held.begin(), held.end());
+        train_set.assign(order.begin() + long(n_cut), order.end());
+    }
+    const size_t n_held = held.size();
     if (train_set.empty()) {
         fprintf(stderr, "orlo-tools train: no records left to train on\n");
         return 2;

@@ -357,6 +357,31 @@ def test_the_same_network_on_every_run():
         check(all(abs(a - b) <= 1e-4 * b for a, b in zip(losses[0], losses[2])), losses)
 
 
+def test_files_held_back_whole_take_no_part_in_the_training():
+    # The held-back file's records are measured, never trained on: the network
+    # is the one the trained file alone gives with nothing held back.
+    with tempfile.TemporaryDirectory() as d:
+        with open(records(), "rb") as f:
+            good = f.read()
+        paths = [os.path.join(d, "a.bin"), os.path.join(d, "b.bin")]
+        for path, part in zip(paths, (good[:32 * 150], good[32 * 150:])):
+            with open(path, "wb") as f:
+                f.write(part)
+        held = len(good) // 32 - 150
+        run = ["-epochs", "2", "-batch", "64", "-seed", "3", "-name", "files"]
+        status, text, err = fast([*paths, "-out", os.path.join(d, "h.nnue"), *run,
+                                  "-holdout-files", "1"], d)
+        check(status == 0, (status, text, err))
+        check("from 2 files" in text and f"150 trained, {held} held back" in text, text)
+        losses = [float(e[2]) for e in EPOCH.findall(text)]
+        check(len(losses) == 2 and all(x > 0 for x in losses), text)
+        status, text, err = fast([paths[0], "-out", os.path.join(d, "t.nnue"), *run,
+                                  "-holdout", "0"], d)
+        check(status == 0 and "150 trained, 0 held back" in text, (status, text, err))
+        check(payload(os.path.join(d, "h.nnue")) == payload(os.path.join(d, "t.nnue")),
+              "the held-back file changed the trained weights")
+
+
 def test_a_torn_last_record_is_skipped_with_a_warning():
     with tempfile.TemporaryDirectory() as d:
         with open(records(), "rb") as f:
@@ -402,6 +427,10 @@ def test_refuses_data_and_flags_it_cannot_use():
                               ([records(), "-out", out, "-hidden", "384"],
                                "-hidden wants 256 or 512"),
                               ([records(), "-out", out, "-buckets", "4"], "-buckets wants 1 or 8"),
+                              ([records(), records(), "-out", out, "-holdout-files", "1",
+                                "-holdout", "5"], "exclude each other"),
+                              ([records(), "-out", out, "-holdout-files", "1"],
+                               "at least one DATA file"),
                               ([records(), "-out", os.path.join(d, "no", "x.nnue")],
                                "cannot write")):
             status, text, err = fast(args, d)
