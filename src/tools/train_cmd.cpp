@@ -259,7 +259,7 @@ int cmd_train(int argc, char** argv) {
         fprintf(stderr, "orlo-tools train: %s\n", error.c_str());
         return 2;
     }
-    const size_t n_trained_files = records.size();
+    const size_t n_trained_records = records.size();
     if (a.holdout_files > 0) {
         std::vector<train::Record> held_records;
         const std::vector<std::string> held_paths(a.data.begin() + long(trained_files),
@@ -279,13 +279,14 @@ int cmd_train(int argc, char** argv) {
                            (1.0 - a.lambda) * result);
     }
 
-    // The held-back records and the training order, as the script draws them.
+    // The held-back records and the training order: as the script draws them,
+    // or, held back by files, the trained records shuffled by the same draw.
     train::NumpyGenerator rng(uint64_t(a.seed));
     std::vector<uint32_t> held, train_set;
     if (a.holdout_files > 0) {
-        train_set.resize(n_trained_files);
-        rng.permutation(train_set.data(), n_trained_files);
-        for (size_t i = n_trained_files; i < n; ++i) held.push_back(uint32_t(i));
+        train_set.resize(n_trained_records);
+        rng.permutation(train_set.data(), n_trained_records);
+        for (size_t i = n_trained_records; i < n; ++i) held.push_back(uint32_t(i));
     } else {
         std::vector<uint32_t> order(n);
         rng.permutation(order.data(), n);
