@@ -41,12 +41,6 @@ static_assert(NET_NARROW % LANES == 0 && NET_WIDE % LANES == 0);
     memcpy(p, &v, sizeof v);
 }
 
-template <int H> void add_row(int16_t* acc, const int16_t* w) {
-    for (int j = 0; j < H; j += LANES) store(acc + j, load(acc + j) + load(w + j));
-}
-template <int H> void sub_row(int16_t* acc, const int16_t* w) {
-    for (int j = 0; j < H; j += LANES) store(acc + j, load(acc + j) - load(w + j));
-}
 template <int H> const int16_t* row(const Network& net, int feature) {
     return net.ft_w + size_t(feature) * H;
 }
@@ -71,58 +65,87 @@ void tag(AccumulatorEntry& e, const board::Position& p) {
     e.valid = true;
 }
 
-// An entry's copy: its tag and the 2 * H values the width uses, not the
-// whole record, which has room for the widest network.
-template <int H> void copy_entry(AccumulatorEntry& to, const AccumulatorEntry& from) {
-    memcpy(to.acc.v, from.acc.v, 2 * H * sizeof(int16_t));
-    memcpy(to.pieces, from.pieces, sizeof to.pieces);
-    to.valid = from.valid;
+// The most rows one pass applies: a refresh adds a row for each piece, at
+// most one a square, and a start is taken only when it costs less than that.
+constexpr int MAX_ROWS = 64;
+
+// How many registers of a half the fused update holds at once: the whole
+// 256-wide half with AVX-512, half of it with AVX2, so that the values stay
+// in registers while every row is applied.
+constexpr int BLOCK_VECTORS = 8;
+
+// dst = src + the rows of add - the rows of sub, a block of registers at a
+// time: each value of the half is read and written once, however many rows
+// there are (src may be dst).
+template <int H>
+void apply_rows(int16_t* dst, const int16_t* src, const int16_t* const* add, int n_add,
+                const int16_t* const* sub, int n_sub) {
+    constexpr int VECTORS = H / LANES;
+    constexpr int BLOCK = VECTORS < BLOCK_VECTORS ? VECTORS : BLOCK_VECTORS;
+    static_assert(VECTORS % BLOCK == 0);
+    for (int base = 0; base < H; base += BLOCK * LANES) {
+        Lanes v[BLOCK];
+        for (int k = 0; k < BLOCK; ++k) v[k] = load(src + base + k * LANES);
+        for (int i = 0; i < n_add; ++i)
+            for (int k = 0; k < BLOCK; ++k) v[k] += load(add[i] + base + k * LANES);
+        for (int i = 0; i < n_sub; ++i)
+            for (int k = 0; k < BLOCK; ++k) v[k] -= load(sub[i] + base + k * LANES);
+        for (int k = 0; k < BLOCK; ++k) store(dst + base + k * LANES, v[k]);
+    }
 }
 
-// Perspective persp's half of acc from scratch (its mirroring: flip).
+// Perspective persp's half of acc from scratch (its mirroring: flip): the
+// biases and a row for every piece, applied in one pass.
 template <int H>
 void refresh_perspective(const Network& net, const board::Position& p, int persp, int flip,
                          int16_t* acc) {
-    memcpy(acc, net.ft_b, H * sizeof(int16_t));
+    const int16_t* rows[MAX_ROWS];
+    int n = 0;
     for (int c = 0; c < 2; ++c)
         for (int t = 1; t <= 6; ++t)
-            for (Bitboard b = p.pieces[c][t]; b;)
-                add_row<H>(acc, row<H>(net, net_feature(persp, c, t, board::pop_lowest(b) ^ flip)));
+            for (Bitboard b = p.pieces[c][t]; b && n < MAX_ROWS; ++n)
+                rows[n] = row<H>(net, net_feature(persp, c, t, board::pop_lowest(b) ^ flip));
+    apply_rows<H>(acc, net.ft_b, rows, n, nullptr, 0);
 }
 
-// Brings e from the pieces it was tagged with to those of p.  Mirrored, a
-// perspective whose king crossed between files d and e sees every square
-// anew: that half is rebuilt and only the other one updated.
+// to = from brought to the pieces of p (from may be to).  Mirrored, a
+// perspective whose king crossed between files d and e since from sees
+// every square anew: that half is rebuilt and only the other one updated.
 template <int H, bool M>
-void update(const Network& net, AccumulatorEntry& e, const board::Position& p) {
+void update(const Network& net, const AccumulatorEntry& from, AccumulatorEntry& to,
+            const board::Position& p) {
     int flip[2] = {0, 0};
     bool crossed[2] = {false, false};
     if constexpr (M)
         for (int persp = 0; persp < 2; ++persp) {
             flip[persp] = net_mirror(p.pieces[persp][board::KING]);
-            crossed[persp] = flip[persp] != net_mirror(e.pieces[persp][board::KING - 1]);
-            if (crossed[persp])
-                refresh_perspective<H>(net, p, persp, flip[persp], e.acc.v + persp * H);
+            crossed[persp] = flip[persp] != net_mirror(from.pieces[persp][board::KING - 1]);
         }
+    const int16_t* add[2][MAX_ROWS];
+    const int16_t* sub[2][MAX_ROWS];
+    int n_add = 0, n_sub = 0;
     for (int c = 0; c < 2; ++c)
         for (int t = 0; t < 6; ++t) {
-            const Bitboard before = e.pieces[c][t], after = p.pieces[c][t + 1];
-            for (Bitboard b = after & ~before; b;) {
+            const Bitboard before = from.pieces[c][t], after = p.pieces[c][t + 1];
+            for (Bitboard b = after & ~before; b && n_add < MAX_ROWS; ++n_add) {
                 const int s = board::pop_lowest(b);
                 for (int persp = 0; persp < 2; ++persp)
-                    if (!crossed[persp])
-                        add_row<H>(e.acc.v + persp * H,
-                                   row<H>(net, net_feature(persp, c, t + 1, s ^ flip[persp])));
+                    add[persp][n_add] = row<H>(net, net_feature(persp, c, t + 1, s ^ flip[persp]));
             }
-            for (Bitboard b = before & ~after; b;) {
+            for (Bitboard b = before & ~after; b && n_sub < MAX_ROWS; ++n_sub) {
                 const int s = board::pop_lowest(b);
                 for (int persp = 0; persp < 2; ++persp)
-                    if (!crossed[persp])
-                        sub_row<H>(e.acc.v + persp * H,
-                                   row<H>(net, net_feature(persp, c, t + 1, s ^ flip[persp])));
+                    sub[persp][n_sub] = row<H>(net, net_feature(persp, c, t + 1, s ^ flip[persp]));
             }
         }
-    tag(e, p);
+    for (int persp = 0; persp < 2; ++persp) {
+        int16_t* half = to.acc.v + persp * H;
+        if (crossed[persp])
+            refresh_perspective<H>(net, p, persp, flip[persp], half);
+        else
+            apply_rows<H>(half, from.acc.v + persp * H, add[persp], n_add, sub[persp], n_sub);
+    }
+    tag(to, p);
 }
 
 // What bringing e to p costs in rows added or removed, both perspectives
@@ -191,8 +214,7 @@ const Accumulator& accumulator_for(const Network& net, const board::Position& p,
         tag(here, p);
         return here.acc;
     }
-    if (best != &here) copy_entry<H>(here, *best);
-    update<H, M>(net, here, p);
+    update<H, M>(net, *best, here, p);
     return here.acc;
 }
 

@@ -10,7 +10,7 @@ namespace search::modern {
 struct State {
     Histories history;
     SearchStack stack;
-    int root_depth;    // plies of the iteration running
+    int root_depth; // plies of the iteration running
 };
 
 } // namespace search::modern
