@@ -45,6 +45,18 @@ template <int H> const int16_t* row(const Network& net, int feature) {
     return net.ft_w + size_t(feature) * H;
 }
 
+// Which of the twelve piece sets (bit colour * 8 + type - 1) differ between e
+// and p: one comparison each, without a branch, so that the compiler runs
+// them on vectors; a start differs in two or three sets, so the update
+// visits those only.
+unsigned differing_sets(const AccumulatorEntry& e, const board::Position& p) {
+    unsigned mask = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int t = 0; t < 6; ++t)
+            mask |= unsigned(e.pieces[c][t] != p.pieces[c][t + 1]) << (c * 8 + t);
+    return mask;
+}
+
 bool same_pieces(const AccumulatorEntry& e, const board::Position& p) {
     for (int c = 0; c < 2; ++c)
         for (int t = 0; t < 6; ++t)
@@ -124,20 +136,20 @@ void update(const Network& net, const AccumulatorEntry& from, AccumulatorEntry& 
     const int16_t* add[2][MAX_ROWS];
     const int16_t* sub[2][MAX_ROWS];
     int n_add = 0, n_sub = 0;
-    for (int c = 0; c < 2; ++c)
-        for (int t = 0; t < 6; ++t) {
-            const Bitboard before = from.pieces[c][t], after = p.pieces[c][t + 1];
-            for (Bitboard b = after & ~before; b && n_add < MAX_ROWS; ++n_add) {
-                const int s = board::pop_lowest(b);
-                for (int persp = 0; persp < 2; ++persp)
-                    add[persp][n_add] = row<H>(net, net_feature(persp, c, t + 1, s ^ flip[persp]));
-            }
-            for (Bitboard b = before & ~after; b && n_sub < MAX_ROWS; ++n_sub) {
-                const int s = board::pop_lowest(b);
-                for (int persp = 0; persp < 2; ++persp)
-                    sub[persp][n_sub] = row<H>(net, net_feature(persp, c, t + 1, s ^ flip[persp]));
-            }
+    for (unsigned mask = differing_sets(from, p); mask; mask &= mask - 1) {
+        const int i = __builtin_ctz(mask), c = i >> 3, t = i & 7;
+        const Bitboard before = from.pieces[c][t], after = p.pieces[c][t + 1];
+        for (Bitboard b = after & ~before; b && n_add < MAX_ROWS; ++n_add) {
+            const int s = board::pop_lowest(b);
+            for (int persp = 0; persp < 2; ++persp)
+                add[persp][n_add] = row<H>(net, net_feature(persp, c, t + 1, s ^ flip[persp]));
         }
+        for (Bitboard b = before & ~after; b && n_sub < MAX_ROWS; ++n_sub) {
+            const int s = board::pop_lowest(b);
+            for (int persp = 0; persp < 2; ++persp)
+                sub[persp][n_sub] = row<H>(net, net_feature(persp, c, t + 1, s ^ flip[persp]));
+        }
+    }
     for (int persp = 0; persp < 2; ++persp) {
         int16_t* half = to.acc.v + persp * H;
         if (crossed[persp])
