@@ -266,11 +266,12 @@ TEST_F(ModernTest, FiftyMoveAndRepetitionDraws) {
         fresh_state();
         std::string out = think_output(g.root(), modern_to_depth(10));
         EXPECT_EQ(last_score(out), c.score) << c.fen << "\n" << out;
-        if (c.answer[0])
+        if (c.answer[0]) {
             EXPECT_EQ(last_line(out).substr(0, 9 + strlen(c.answer)),
                       std::string("bestmove ") + c.answer)
                 << c.fen << "\n"
                 << out;
+        }
     }
 }
 
