@@ -219,7 +219,9 @@ TEST_F(ModernTest, MatesAreRealAndNeverShorterThanTheShortest) {
         // No line of the search claimed a shorter mate either.
         for (const std::string& l : info_lines(out)) {
             std::string s = info_field(l, "score");
-            if (s.rfind("mate ", 0) == 0) EXPECT_GE(std::stoi(s.substr(5)), c.mate) << l;
+            if (s.rfind("mate ", 0) == 0) {
+                EXPECT_GE(std::stoi(s.substr(5)), c.mate) << l;
+            }
         }
         std::string pv = info_field(info_lines(out).back(), "pv");
         board::Position line[64];
