@@ -46,9 +46,9 @@ template <int H> const int16_t* row(const Network& net, int feature) {
 }
 
 // Which of the twelve piece sets (bit colour * 8 + type - 1) differ between e
-// and p: one comparison each, without a branch, so that the compiler runs
-// them on vectors; a start differs in two or three sets, so the update
-// visits those only.
+// and p, one comparison each and no branch: a start differs in two or three
+// sets, so the update visits those only.  (The lookup's own comparisons stay
+// as they are: the mask there cost more than it saved.)
 unsigned differing_sets(const AccumulatorEntry& e, const board::Position& p) {
     unsigned mask = 0;
     for (int c = 0; c < 2; ++c)
