@@ -23,7 +23,8 @@ inline bool make_legal(Worker& w, const board::Position& p, board::Position& c, 
     board::make_move(p, c, m);
     tt_prefetch(tt, c.key);
     int us = board::side_to_move(p);
-    if (board::in_check(c, us)) return false;
+    // Most moves cannot expose the king; only the rest are tested on the child.
+    if (!board::keeps_king_safe(p, m) && board::in_check(c, us)) return false;
     ++w.nodes;
     c.incheck = board::in_check(c, us ^ 1);
     return true;

@@ -4,7 +4,7 @@
 // same in every run.
 #include "search/modern/picker.h"
 
-#include <utility>
+#include <climits>
 
 #include "board/move.h"
 #include "gen/captures.h"
@@ -80,8 +80,11 @@ void collect_underpromotions(Picker& k, int from, int to) {
 inline int order_key(int s, int i) {
     return s * (1 << ORDER_SLOT_BITS) + ((1 << ORDER_SLOT_BITS) - 1 - i);
 }
-// The hash move's key, above every other (it is handed out first, or skipped).
-constexpr int TT_MOVE_KEY = INT32_MAX;
+// A served move's key: below every move's, so no scan picks it again.
+constexpr int SERVED_KEY = INT32_MIN;
+// The hash move's score, above every other (it is handed out first, or
+// skipped); its key keeps its slot like any other.
+constexpr int TT_MOVE_SCORE = INT32_MAX >> ORDER_SLOT_BITS;
 
 // The keys must fit 32 bits, and every capture evasion must still come before
 // every quiet one.
@@ -90,23 +93,29 @@ constexpr int MAX_QUIET_SCORE =
 constexpr int MAX_CAPTURE_SCORE =
     (2 * ORDER_VALUE[QUEEN] - ORDER_VALUE[PAWN]) * CAPTURE_VICTIM_SCALE + CAPTURE_HISTORY_LIMIT;
 static_assert(EVASION_CAPTURE_BONUS - CAPTURE_HISTORY_LIMIT > MAX_QUIET_SCORE);
-static_assert(int64_t(EVASION_CAPTURE_BONUS + MAX_CAPTURE_SCORE + 1) << ORDER_SLOT_BITS <
-              TT_MOVE_KEY);
-static_assert(int64_t(-MAX_QUIET_SCORE - CAPTURE_HISTORY_LIMIT) << ORDER_SLOT_BITS > INT32_MIN);
+static_assert(EVASION_CAPTURE_BONUS + MAX_CAPTURE_SCORE < TT_MOVE_SCORE);
+static_assert(int64_t(-MAX_QUIET_SCORE - CAPTURE_HISTORY_LIMIT) << ORDER_SLOT_BITS > SERVED_KEY);
 
-// Swaps the best move of [cur, end) to cur.  The keys are all different, so
-// the moves come out in the same order whatever the swaps did to the rest.
-// The best key is found first, by a maximum the compiler runs on vectors
-// without a branch on the keys, and then its slot.
-void select_best(Picker& k) {
-    int top = k.keys[k.cur];
-    for (int i = k.cur + 1; i < k.end; i++) top = k.keys[i] > top ? k.keys[i] : top;
-    int best = k.cur;
-    while (k.keys[best] != top) best++;
-    if (best != k.cur) {
-        std::swap(k.moves[best], k.moves[k.cur]);
-        std::swap(k.keys[best], k.keys[k.cur]);
-    }
+// A capture found to lose material waits for the quiet moves with its key
+// lowered by this much: below every key the good captures can have, above a
+// served one, and in the order the captures had.
+constexpr int LOSING_SHIFT = 1 << 28;
+constexpr int GOOD_CAPTURE_FLOOR = -CAPTURE_HISTORY_LIMIT * (1 << ORDER_SLOT_BITS);
+static_assert(int64_t(MAX_CAPTURE_SCORE + 1) * (1 << ORDER_SLOT_BITS) - LOSING_SHIFT <
+              GOOD_CAPTURE_FLOOR);
+static_assert(int64_t(GOOD_CAPTURE_FLOOR) - LOSING_SHIFT > int64_t(SERVED_KEY));
+
+// The slot of the best key in [from, to), or -1 when that key is below floor.
+// Moves stay where they were generated and a served one has SERVED_KEY, so
+// the slot is read off the key itself: the best key is found by a maximum the
+// compiler runs on vectors without a branch on the keys, and no second scan
+// looks for where it was.  The keys are all different, so the moves come out
+// in one order whatever the scan's width.
+int best_slot(const Picker& k, int from, int to, int floor) {
+    int top = SERVED_KEY;
+    for (int i = from; i < to; i++) top = k.keys[i] > top ? k.keys[i] : top;
+    if (top < floor) return -1;
+    return (1 << ORDER_SLOT_BITS) - 1 - (top & ((1 << ORDER_SLOT_BITS) - 1));
 }
 
 bool is_special(const Picker& k, Move m) {
@@ -141,7 +150,7 @@ void picker_init(Picker& k, const Position& p, int mode, const Histories& h, Mov
     k.mode = mode;
     k.stage = ST_TT;
     k.skip_quiets = false;
-    k.cur = k.end = k.bad_end = 0;
+    k.cur = k.end = k.captures_end = 0;
     k.under_cur = k.under_end = 0;
     // The hash move is taken on trust only when the position has it; an
     // en-passant capture is never (the pseudo-legality test does not cover
@@ -180,30 +189,33 @@ Move picker_next(Picker& k) {
             k.end = gen::gen_captures(p, k.moves);
             if (k.mode == PICK_MAIN) collect_underpromotions(k, 0, k.end);
             for (int i = 0; i < k.end; i++)
-                k.keys[i] = k.moves[i] == k.tt_move ? TT_MOVE_KEY
-                                                    : order_key(capture_score(k, k.moves[i]), i);
-            k.bad_end = 0;
+                k.keys[i] = order_key(
+                    k.moves[i] == k.tt_move ? TT_MOVE_SCORE : capture_score(k, k.moves[i]), i);
+            k.captures_end = k.end;
             k.stage = next_stage(k.mode, k.stage);
             break;
         }
 
         case ST_GOOD_CAPTURES:
-        case ST_QS_CAPTURES:
-            while (k.cur < k.end) {
-                select_best(k);
-                Move m = k.moves[k.cur++];
+        case ST_QS_CAPTURES: {
+            const bool good = k.stage == ST_GOOD_CAPTURES;
+            for (int i;
+                 (i = best_slot(k, 0, k.end, good ? GOOD_CAPTURE_FLOOR : SERVED_KEY + 1)) >= 0;) {
+                const Move m = k.moves[i];
+                const int key = k.keys[i];
+                k.keys[i] = SERVED_KEY;
                 if (m == k.tt_move && move_type(m) != MT_EP) continue;
                 // A capture that loses material by exchange waits for the
-                // quiet moves; its slot was served already.
-                if (k.stage == ST_GOOD_CAPTURES && move_type(m) <= MT_DOUBLE &&
-                    gen::see_loses(p, m)) {
-                    k.moves[k.bad_end++] = m;
+                // quiet moves.
+                if (good && move_type(m) <= MT_DOUBLE && gen::see_loses(p, m)) {
+                    k.keys[i] = key - LOSING_SHIFT;
                     continue;
                 }
                 return m;
             }
             k.stage = next_stage(k.mode, k.stage);
             break;
+        }
 
         case ST_KILLER1:
             k.killer1 = quiet_candidate(p, k.killer1, k.tt_move);
@@ -223,8 +235,8 @@ Move picker_next(Picker& k) {
         }
 
         case ST_GEN_QUIETS: {
-            // Above the losing captures, in the slots the captures used.
-            const int base = k.bad_end;
+            // Above the captures, whose losing ones still wait.
+            const int base = k.captures_end;
             Move* out = k.moves + base;
             int n = 0;
             // Each generator yields the moves of one piece type, so the mover
@@ -252,22 +264,25 @@ Move picker_next(Picker& k) {
         }
 
         case ST_QUIETS:
-            while (k.cur < k.end && !k.skip_quiets) {
-                select_best(k);
-                Move m = k.moves[k.cur++];
+            for (int i; !k.skip_quiets && (i = best_slot(k, k.cur, k.end, SERVED_KEY + 1)) >= 0;) {
+                k.keys[i] = SERVED_KEY;
+                const Move m = k.moves[i];
                 if (is_special(k, m)) continue;
                 return m;
             }
-            k.cur = 0;
-            k.end = k.bad_end;
             k.stage = next_stage(k.mode, k.stage);
             break;
 
-        case ST_BAD_CAPTURES:
-            // Already in their order of score.
-            if (k.cur < k.end) return k.moves[k.cur++];
+        case ST_BAD_CAPTURES: {
+            // The captures' slots now hold only the losing ones not served.
+            const int i = best_slot(k, 0, k.captures_end, SERVED_KEY + 1);
+            if (i >= 0) {
+                k.keys[i] = SERVED_KEY;
+                return k.moves[i];
+            }
             k.stage = next_stage(k.mode, k.stage);
             break;
+        }
 
         case ST_UNDER:
             while (k.under_cur < k.under_end) {
@@ -285,7 +300,7 @@ Move picker_next(Picker& k) {
             for (int i = 0; i < k.end; i++) {
                 Move m = k.moves[i];
                 if (m == k.tt_move)
-                    k.keys[i] = TT_MOVE_KEY;
+                    k.keys[i] = order_key(TT_MOVE_SCORE, i);
                 else if (is_noisy(p, m))
                     k.keys[i] = order_key(EVASION_CAPTURE_BONUS + capture_score(k, m), i);
                 else
@@ -298,9 +313,9 @@ Move picker_next(Picker& k) {
         }
 
         case ST_EVASIONS:
-            while (k.cur < k.end) {
-                select_best(k);
-                Move m = k.moves[k.cur++];
+            for (int i; (i = best_slot(k, 0, k.end, SERVED_KEY + 1)) >= 0;) {
+                k.keys[i] = SERVED_KEY;
+                const Move m = k.moves[i];
                 if (m == k.tt_move && move_type(m) != MT_EP) continue;
                 return m;
             }

@@ -26,8 +26,7 @@ constexpr int UNDER_LIST = 8 * 3 * 3;
 
 // A move's place in its list is folded into its order key below its score,
 // so that no two keys are equal: the best key left is then the first of the
-// best-scored moves in generation order, and the selection may swap it to
-// the front instead of shifting every move between.
+// best-scored moves in generation order, and its slot is read off the key.
 constexpr int ORDER_SLOT_BITS = 11;
 static_assert(PICK_LIST <= (1 << ORDER_SLOT_BITS));
 
@@ -41,7 +40,8 @@ struct Picker {
     board::Move tt_move; // 0 when the entry's move is no move of this position
     board::Move killer1, killer2, counter;
     bool skip_quiets; // set by the search: no further quiet moves
-    int cur, end, bad_end;
+    int cur, end;     // the stage's slots [cur, end)
+    int captures_end; // the captures take slots [0, captures_end), the quiets follow
     int under_cur, under_end;
     board::Move moves[PICK_LIST];
     int keys[PICK_LIST]; // order keys: score and place, see ORDER_SLOT_BITS
