@@ -5,6 +5,7 @@
 #include "board/move.h"
 #include "board/position.h"
 #include "gen/move_valid.h"
+#include "gen/movelist.h"
 
 using namespace board;
 using gen::move_valid;
@@ -68,6 +69,45 @@ TEST(CheckTests, SideWithoutKingIsNeverInCheck) {
     EXPECT_EQ(in_check(p, WHITE), 0);
     EXPECT_FALSE(king_attacked(p, WHITE));
     EXPECT_EQ(p.incheck, 0);
+}
+
+// The search skips the child's check test for a move keeps_king_safe passes,
+// so a pass must never let a king be taken: pins on every kind of line, an
+// en-passant capture that uncovers a rank, king moves and castling, sliders
+// that stand on the king's lines but behind their own pieces.
+TEST(CheckTests, KeepsKingSafeNeverPassesAnIllegalMove) {
+    const char* fens[] = {
+        "4k3/8/8/8/1b6/8/3N4/4K3 w - -",  // knight pinned on a diagonal
+        "4k3/4r3/8/8/8/8/4B3/4K3 w - -",  // bishop pinned on a file
+        "8/8/8/KPp4r/8/8/8/7k w - c6",    // en passant uncovers the rank
+        "8/5b2/8/3pP3/8/1K6/8/7k w - d6", // the pawn taken en passant stood on the line
+        "4k3/8/8/8/8/8/5r2/R3K2R w KQ -", // castling, king moves
+        "4k3/8/8/q7/8/2P5/3P4/4K3 w - -", // two pawns on the queen's diagonal
+        "1k6/8/8/8/8/8/1r6/R3K3 w Q -",   // rook attacks the castling path
+        "rnbqkbnr/pp1ppppp/8/1Bp5/4P3/8/PPPP1PPP/RNBQK1NR b KQkq -", // d7 pawn pinned
+    };
+    int passed = 0, left = 0, illegal_moves = 0;
+    for (const char* fen : fens) {
+        Position p = from_fen(fen);
+        ASSERT_EQ(p.incheck, 0) << fen;
+        Move list[gen::MAX_LIST_ANY_BOARD];
+        const int n = gen::gen_all(p, list);
+        for (int i = 0; i < n; i++) {
+            Position c;
+            make_move(p, c, list[i]);
+            const bool illegal = in_check(c, side_to_move(p)) != 0;
+            illegal_moves += illegal;
+            if (keeps_king_safe(p, list[i])) {
+                EXPECT_FALSE(illegal) << fen << " move " << list[i];
+                passed++;
+            } else {
+                left++;
+            }
+        }
+    }
+    EXPECT_GT(passed, 0);
+    EXPECT_GT(illegal_moves, 0);
+    EXPECT_GT(left, illegal_moves);
 }
 
 TEST(MoveValid, Cases) {
