@@ -169,6 +169,7 @@ const char* read_fen(Position& p, const char* fen, bool any_setup) {
     }
     for (int s = 0; s < 2; ++s)
         for (int t = PAWN; t <= KING; ++t) p.pieces[s][0] |= p.pieces[s][t];
+    fill_squares(p);
 
     // Side field, right after the space that ended the board.
     char side = *q ? q[1] : '\0';

@@ -54,6 +54,9 @@ static void castle_any_setup(Position& next, int side, int k, int r) {
     next.pieces[side][ROOK] ^= bit(r) ^ bit(rook_to);
     next.pieces[side][0] =
         (next.pieces[side][0] & ~(bit(k) | bit(r))) | bit(king_to) | bit(rook_to);
+    next.squares[k] = next.squares[r] = NONE;
+    next.squares[king_to] = KING;
+    next.squares[rook_to] = ROOK;
     next.key ^= castle_term_any(next, next.moved);
     next.moved |= bit(k) | bit(r) | bit(king_to) | bit(rook_to);
     next.key ^= castle_term_any(next, next.moved);
@@ -106,6 +109,8 @@ int make_move(const Position& p, Position& next, Move m) {
     next.psq = ps_sub(ps_add(next.psq, pst[side][t][to]), pst[side][t][from]);
     next.pieces[side][t] ^= fromto;
     next.pieces[side][0] ^= fromto;
+    next.squares[from] = NONE;
+    next.squares[to] = uint8_t(t);
     if (p.chess960) {
         // Every square but the kings' and castling rooks' start squares counts
         // as disturbed from the set-up on, so the term changes only when the
@@ -125,6 +130,8 @@ int make_move(const Position& p, Position& next, Move m) {
                 ps_sub(ps_add(next.psq, pst[side][ROOK][rook_to]), pst[side][ROOK][rook_from]);
             next.pieces[side][ROOK] ^= rook;
             next.pieces[side][0] ^= rook;
+            next.squares[rook_from] = NONE;
+            next.squares[rook_to] = ROOK;
             next.moved |= rook;
             next.key ^= castle_term(next.moved);
             next.ctm += 1;
@@ -140,6 +147,7 @@ int make_move(const Position& p, Position& next, Move m) {
         next.psq = ps_sub(next.psq, pst[side][PAWN][to]);
         next.pieces[side][PAWN] &= ~bit(to);
         next.pieces[side][pp] |= bit(to);
+        next.squares[to] = uint8_t(pp);
         next.key ^= piece_keys[side][pp][to];
         next.psq = ps_add(next.psq, pst[side][pp][to]);
         next.phase += phase_weight[pp];
@@ -149,6 +157,7 @@ int make_move(const Position& p, Position& next, Move m) {
         next.pkey ^= pawn_keys[opp][PAWN][victim];
         next.pieces[opp][PAWN] &= ~bit(victim);
         next.pieces[opp][0] &= ~bit(victim);
+        next.squares[victim] = NONE;
         next.psq = ps_sub(next.psq, pst[opp][PAWN][victim]);
         next.ctm += 1;
         return 1;

@@ -45,6 +45,7 @@ struct Position {
     uint8_t castle_king[2];    // [side] the king's start square, NO_SQUARE without rights
     uint8_t castle_rook[2][2]; // [side][wing] the castling rooks' start squares, or NO_SQUARE
     uint8_t unused;            // keeps the record free of padding (records are compared bytewise)
+    uint8_t squares[64];       // type of the piece on each square, either side's; NONE when empty
     const Position* prev;      // record this one was made from, null when set up from FEN
 };
 
@@ -96,13 +97,18 @@ int castle_rook_from(const Position& p, int side, int wing);
 void dump_position(const Position& p);
 void print_position(const Position& p);
 
-// Piece type of side on square s (PAWN..KING), testing pawn first; NONE if empty.
+// Piece type of side on square s (PAWN..KING); NONE if side has no piece there.
 inline int piece_on(const Position& p, int side, int s) {
-    Bitboard b = bit(s);
-    if (!(p.pieces[side][0] & b)) return NONE;
-    for (int t = PAWN; t <= KING; ++t)
-        if (p.pieces[side][t] & b) return t;
-    return NONE;
+    return (p.pieces[side][0] & bit(s)) ? int(p.squares[s]) : int(NONE);
+}
+
+// Sets squares[] from the piece sets; whoever writes the sets other than by a
+// move calls it.
+inline void fill_squares(Position& p) {
+    for (auto& square : p.squares) square = NONE;
+    for (int side = 0; side < 2; ++side)
+        for (int t = PAWN; t <= KING; ++t)
+            for (Bitboard b = p.pieces[side][t]; b;) p.squares[pop_lowest(b)] = uint8_t(t);
 }
 
 } // namespace board

@@ -1,10 +1,12 @@
 // Perft over the complete move list (gen_all), make_move and king_attacked: the
 // reference count other move machinery is compared with.  With a Verify record
-// it also checks, at every node, that the incrementally kept fields equal their
-// from-scratch values and that in_check agrees with king_attacked.
+// it also checks, at every node, that the incrementally kept fields (the piece
+// type of each square too) equal their from-scratch values and that in_check
+// agrees with king_attacked.
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "board/attacks.h"
 #include "board/keys.h"
@@ -25,9 +27,18 @@ inline void seed_eval(board::Position& p) {
     p.phase = eval::compute_phase(p);
 }
 
+// The square-by-square piece types against the piece sets.
+inline bool squares_match(const board::Position& c) {
+    board::Position fresh = c;
+    board::fill_squares(fresh);
+    return memcmp(fresh.squares, c.squares, sizeof c.squares) == 0;
+}
+
 inline void check_node(const board::Position& c, board::Move m, Verify& v) {
     const char* what = nullptr;
-    if (c.key != board::full_key(c))
+    if (!squares_match(c))
+        what = "squares";
+    else if (c.key != board::full_key(c))
         what = "key";
     else if (c.pkey != board::pawn_key(c))
         what = "pkey";

@@ -40,6 +40,7 @@ Position from_fen(const char* fen) {
     if (p.pkey != pawn_key(p)) return ::testing::AssertionFailure() << "pkey";
     if (p.psq != eval::compute_psq(p)) return ::testing::AssertionFailure() << "psq";
     if (p.phase != eval::compute_phase(p)) return ::testing::AssertionFailure() << "phase";
+    if (!list_perft::squares_match(p)) return ::testing::AssertionFailure() << "squares";
     return ::testing::AssertionSuccess();
 }
 

@@ -216,6 +216,7 @@ board::Position colour_mirror(const board::Position& p) {
     board::Position m = p;
     for (int c = 0; c < 2; ++c)
         for (int t = 0; t < 7; ++t) m.pieces[c ^ 1][t] = __builtin_bswap64(p.pieces[c][t]);
+    board::fill_squares(m);
     m.ctm = (p.ctm & 1) ^ 1;
     m.moved = __builtin_bswap64(p.moved);
     m.ep = __builtin_bswap64(p.ep);
