@@ -346,10 +346,12 @@ inline bool prune_move(Worker& w, const Node& n, Picker& k, Move m, bool noisy,
         k.skip_quiets = true;
         return true;
     }
-    if (depth <= FUTILITY_DEPTH && !gen::gives_check(p, m) &&
+    // The margin first: it is cheaper than the check test and usually fails.
+    if (depth <= FUTILITY_DEPTH &&
         n.eval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth +
                 history_of(w, n, history) / FUTILITY_HISTORY_DIVISOR <=
-            alpha)
+            alpha &&
+        !gen::gives_check(p, m))
         return true;
     return depth <= SEE_QUIET_DEPTH && SEE_PAWN * gen::see(p, m, 0) < -SEE_QUIET_MARGIN * depth;
 }
