@@ -97,6 +97,12 @@ int see_threat(const Position& p, Move move, int flip) {
     return exchange(p, move_from(move), move_to(move), (p.ctm & 1) ^ flip, threat_start, false);
 }
 
+int see_floor(const Position& p, Move move) {
+    const int side = p.ctm & 1, from = move_from(move), to = move_to(move);
+    const int victim = from == to ? 0 : piece_on(p, side ^ 1, to);
+    return see_start[victim] - see_start[piece_on(p, side, from)];
+}
+
 bool see_loses(const Position& p, Move move) {
     return exchange(p, move_from(move), move_to(move), p.ctm & 1, see_start, true) < 0;
 }

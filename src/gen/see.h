@@ -11,6 +11,10 @@ int see_threat(const board::Position& p, board::Move move, int flip);
 // see(p, move, 0) < 0, without the exchange when the move takes a piece worth
 // at least the capturer.
 bool see_loses(const board::Position& p, board::Move move);
+// The least see(p, move, 0) can be: the victim's value less the mover's, since
+// the side that moves may stop after any recapture.  Lets a caller with a
+// threshold skip the exchange when the threshold is out of reach.
+int see_floor(const board::Position& p, board::Move move);
 // Independently written reference of see(p, move, 0), for the diagnostics.
 int see_reference(const board::Position& p, board::Move move);
 

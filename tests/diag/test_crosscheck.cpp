@@ -105,11 +105,15 @@ void check_position(const Position& p, Report& r) {
         if (ev != legal_only(p, expect) || diag::check_evasions(p) != 0) r.evasions.add(p);
     }
     if (diag::check_qmoves(p) != 0) r.qmoves.add(p);
-    for (int i = 0; i < n; ++i)
-        if (gen::see(p, all[i], 0) != gen::see_reference(p, all[i])) {
+    // The search skips the exchange where its floor is above the threshold, so
+    // the floor must hold wherever the exchange is weighed.
+    for (int i = 0; i < n; ++i) {
+        const int see = gen::see(p, all[i], 0);
+        if (see != gen::see_reference(p, all[i]) || see < gen::see_floor(p, all[i])) {
             r.see.add(p);
             break;
         }
+    }
     if (p.prev && (p.key != full_key(p) || p.pkey != pawn_key(p))) r.keys.add(p);
 }
 
@@ -137,7 +141,9 @@ TEST_P(CrossCheck, MoveMachineryAgreesWithItselfThreePliesDeep) {
     EXPECT_EQ(r.hash_killers.count, 0) << "hash and killer stages: " << r.hash_killers.text();
     EXPECT_EQ(r.evasions.count, 0) << "evasion mode: " << r.evasions.text();
     EXPECT_EQ(r.qmoves.count, 0) << "quiescence list misses moves: " << r.qmoves.text();
-    EXPECT_EQ(r.see.count, 0) << "exchange evaluations disagree: " << r.see.text();
+    EXPECT_EQ(r.see.count, 0)
+        << "exchange evaluations disagree with the reference or fall below their floor: "
+        << r.see.text();
     EXPECT_EQ(r.keys.count, 0) << "incremental keys: " << r.keys.text();
 }
 

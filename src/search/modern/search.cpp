@@ -353,7 +353,10 @@ inline bool prune_move(Worker& w, const Node& n, Picker& k, Move m, bool noisy,
             alpha &&
         !gen::gives_check(p, m))
         return true;
-    return depth <= SEE_QUIET_DEPTH && SEE_PAWN * gen::see(p, m, 0) < -SEE_QUIET_MARGIN * depth;
+    // The exchange only where its floor leaves the margin within reach.
+    return depth <= SEE_QUIET_DEPTH &&
+           SEE_PAWN * gen::see_floor(p, m) < -SEE_QUIET_MARGIN * depth &&
+           SEE_PAWN * gen::see(p, m, 0) < -SEE_QUIET_MARGIN * depth;
 }
 
 // The singular test of the hash move: the node searched without it, before
