@@ -191,11 +191,15 @@ std::string without_time(const std::string& line) {
     return out;
 }
 
+// A search's output lines without their clock: the clock fields are dropped,
+// and so are the currmove lines, which a search shows only once it has run
+// long enough (a sanitizer build on a loaded machine gets there, another run
+// of the same tree may not).
 std::vector<std::string> search_lines(board::Position& root, const search::SearchLimits& l) {
     fresh_state();
     std::vector<std::string> out;
     for (const std::string& line : lines_of(think_output(root, l)))
-        out.push_back(without_time(line));
+        if (line.rfind("info currmove", 0) != 0) out.push_back(without_time(line));
     return out;
 }
 
