@@ -150,6 +150,7 @@ void picker_init(Picker& k, const Position& p, int mode, const Histories& h, Mov
     k.mode = mode;
     k.stage = ST_TT;
     k.skip_quiets = false;
+    k.exchange_holds = false;
     k.cur = k.end = k.captures_end = 0;
     k.under_cur = k.under_end = 0;
     // The hash move is taken on trust only when the position has it; an
@@ -176,6 +177,7 @@ void picker_init(Picker& k, const Position& p, int mode, const Histories& h, Mov
 Move picker_next(Picker& k) {
     const Position& p = *k.pos;
     const int side = side_to_move(p);
+    k.exchange_holds = false;
     for (;;) {
         switch (k.stage) {
         case ST_TT:
@@ -207,9 +209,12 @@ Move picker_next(Picker& k) {
                 if (m == k.tt_move && move_type(m) != MT_EP) continue;
                 // A capture that loses material by exchange waits for the
                 // quiet moves.
-                if (good && move_type(m) <= MT_DOUBLE && gen::see_loses(p, m)) {
-                    k.keys[i] = key - LOSING_SHIFT;
-                    continue;
+                if (good && move_type(m) <= MT_DOUBLE) {
+                    if (gen::see_loses(p, m)) {
+                        k.keys[i] = key - LOSING_SHIFT;
+                        continue;
+                    }
+                    k.exchange_holds = true;
                 }
                 return m;
             }

@@ -40,6 +40,9 @@ struct Picker {
     board::Move tt_move; // 0 when the entry's move is no move of this position
     board::Move killer1, killer2, counter;
     bool skip_quiets; // set by the search: no further quiet moves
+    // The move last handed out is a capture whose exchange the picker found
+    // not to lose, so the search need not weigh its exchange again.
+    bool exchange_holds;
     int cur, end;     // the stage's slots [cur, end)
     int captures_end; // the captures take slots [0, captures_end), the quiets follow
     int under_cur, under_end;

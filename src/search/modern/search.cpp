@@ -340,7 +340,8 @@ inline bool prune_move(Worker& w, const Node& n, Picker& k, Move m, bool noisy,
                        MoveHistory& history, int alpha, int depth, int legal, int lmp_count) {
     const Position& p = n.p;
     if (noisy)
-        return depth <= SEE_CAPTURE_DEPTH && board::move_type(m) <= board::MT_DOUBLE &&
+        return depth <= SEE_CAPTURE_DEPTH && !k.exchange_holds &&
+               board::move_type(m) <= board::MT_DOUBLE &&
                SEE_PAWN * gen::see(p, m, 0) < -SEE_CAPTURE_MARGIN * depth * depth;
     if (depth <= LMP_DEPTH && legal >= lmp_count) {
         k.skip_quiets = true;
