@@ -332,6 +332,10 @@ inline int history_of(Worker& w, const Node& n, MoveHistory& h) {
     return h.score;
 }
 
+// A capture whose exchange the picker found not to lose is never pruned by
+// exchange, so its exchange is not weighed again.
+static_assert(SEE_CAPTURE_MARGIN > 0);
+
 // The pruning of a move that is very unlikely to matter, for a node out of
 // check that has a score which is no decided loss: late quiet moves (the
 // picker then skips the rest), futile quiet moves, and the moves that lose
