@@ -35,7 +35,9 @@ const char* const usage_text =
     "                  [-batch N] [-lr R] [-lr-end F] [-holdout PERCENT] [-seed S]\n"
     "                  [-name NAME] [-max-positions N] [-eval-scale K] [-init FILE]\n"
     "                  [-resume FILE.ckpt] [-hidden 256|512] [-buckets 1|8] [-mirror]\n"
-    "                  [-holdout-files N]\n";
+    "                  [-holdout-files N]\n"
+    "       orlo-tools train DATA... -measure -init FILE [-holdout PERCENT | -holdout-files N]\n"
+    "                  [-lambda L] [-eval-scale K] [-seed S] [-threads T] [-max-positions N]\n";
 
 constexpr int CHECK_POSITIONS = 256;
 
@@ -57,6 +59,11 @@ struct Args {
     long long max_positions = 0;
     double eval_scale = 400.0;
     train::Architecture arch;
+    // -measure: the -init network's losses on the same split a training run
+    // would make, and nothing written; the way to compare networks on games
+    // none of them was trained on before any match is played.
+    bool measure = false;
+    bool arch_given = false;
 };
 
 bool read_integer(const char* text, long long low, long long high, long long& out) {
@@ -114,6 +121,11 @@ bool parse_args(int argc, char** argv, Args& a) {
         // The one switch, which takes no value.
         if (name == "mirror") {
             a.arch.mirrored = true;
+            a.arch_given = true;
+            continue;
+        }
+        if (name == "measure") {
+            a.measure = true;
             continue;
         }
         bool found = false;
@@ -151,6 +163,7 @@ bool parse_args(int argc, char** argv, Args& a) {
                         : n != 1 && n != eval::NET_MAX_BUCKETS))
                 return fail("%s wants %s", arg.c_str(), hidden ? "256 or 512" : "1 or 8");
             field = int(n);
+            a.arch_given = true;
         }
         if (name == "lambda") ok = real(a.lambda);
         if (name == "lr") ok = real(a.lr);
@@ -172,7 +185,15 @@ bool parse_args(int argc, char** argv, Args& a) {
         if (!ok) return false;
     }
     if (a.data.empty()) return fail("no DATA file");
-    if (a.out.empty()) return fail("-out FILE is required");
+    if (a.measure) {
+        if (a.init.empty()) return fail("-measure needs -init FILE, the network to measure");
+        if (!a.out.empty() || !a.resume.empty())
+            return fail("-measure writes nothing: -out and -resume do not go with it");
+        if (a.arch_given)
+            return fail("-measure takes the network's own shape: -hidden, -buckets and "
+                        "-mirror do not go with it");
+    }
+    if (a.out.empty() && !a.measure) return fail("-out FILE is required");
     if (!(a.lambda >= 0 && a.lambda <= 1)) return fail("-lambda must be between 0 and 1");
     if (!(a.holdout >= 0 && a.holdout < 100))
         return fail("-holdout must be at least 0 and below 100");
@@ -183,10 +204,10 @@ bool parse_args(int argc, char** argv, Args& a) {
     if (!(a.lr > 0) || !(a.lr_end > 0 && a.lr_end <= 1) || !(a.eval_scale > 0))
         return fail("-lr and -eval-scale must be positive, -lr-end in (0, 1]");
     if (!a.init.empty() && !a.resume.empty()) return fail("-init and -resume exclude each other");
-    if (a.name.empty()) a.name = stem(a.out).substr(0, eval::NET_NAME_BYTES - 1);
+    if (a.name.empty() && !a.measure) a.name = stem(a.out).substr(0, eval::NET_NAME_BYTES - 1);
     bool printable = a.name.size() < size_t(eval::NET_NAME_BYTES) && !a.name.empty();
     for (char c : a.name) printable = printable && c >= 0x20 && c < 0x7F;
-    if (!printable)
+    if (!printable && !a.measure)
         return fail("-name must be printable ASCII of 1 to %s characters",
                     std::to_string(eval::NET_NAME_BYTES - 1).c_str());
     return true;
@@ -233,7 +254,7 @@ int cmd_train(int argc, char** argv) {
     if (a.threads > train::Trainer::max_threads()) a.threads = train::Trainer::max_threads();
 
     // A folder that is missing or read-only is found before the training.
-    {
+    if (!a.measure) {
         const std::string tmp = a.out + ".tmp";
         FILE* f = fopen(tmp.c_str(), "wb");
         if (!f) {
@@ -243,6 +264,23 @@ int cmd_train(int argc, char** argv) {
         }
         fclose(f);
         remove(tmp.c_str());
+    }
+
+    // The starting network is read before the records, so that a file it
+    // cannot use is refused at once.
+    std::unique_ptr<eval::Network> start;
+    if (!a.init.empty()) {
+        start.reset(new eval::Network);
+        char why[160];
+        if (!eval::read_network_named(a.init.c_str(), *start, why, sizeof why)) {
+            fprintf(stderr, "orlo-tools train: cannot start from %s: %s\n", a.init.c_str(), why);
+            return 2;
+        }
+        if (a.measure) {
+            a.arch.hidden = start->hidden;
+            a.arch.buckets = start->buckets;
+            a.arch.mirrored = start->mirrored;
+        }
     }
 
     const double started = core::now_seconds(0);
@@ -324,13 +362,8 @@ int cmd_train(int argc, char** argv) {
     // The seed's weights first: a narrower network given to -init keeps the
     // seed's for the neurons it does not have.
     train::init_from_seed(w, arch, uint64_t(a.seed));
-    if (!a.init.empty()) {
-        std::unique_ptr<eval::Network> net(new eval::Network);
-        char why[160];
-        if (!eval::read_network_named(a.init.c_str(), *net, why, sizeof why)) {
-            fprintf(stderr, "orlo-tools train: cannot start from %s: %s\n", a.init.c_str(), why);
-            return 2;
-        }
+    if (start) {
+        const eval::Network* net = start.get();
         std::string reason;
         if (!train::init_from_network(w, arch, *net, reason)) {
             fprintf(stderr, "orlo-tools train: cannot start from %s: %s\n", a.init.c_str(),
@@ -342,13 +375,25 @@ int cmd_train(int argc, char** argv) {
             snprintf(wider, sizeof wider,
                      ", its %d neurons the first %d of %d (seed %ld for the rest)", net->hidden,
                      net->hidden, arch.hidden, long(a.seed));
-        printf("first weights: %s (name %s%s%s%s)\n", a.init.c_str(), net->name, wider,
+        printf("%s: %s (name %s%s%s%s)\n", a.measure ? "measured" : "first weights",
+               a.init.c_str(), net->name, wider,
                net->buckets < arch.buckets ? ", its one output in every bucket" : "",
                net->mirrored == arch.mirrored ? ""
                : net->mirrored                ? ", a mirrored network's weights for plain inputs"
                                               : ", a plain network's weights for mirrored inputs");
     }
     train::Trainer trainer(arch, w, records.data(), targets.data(), int(a.threads), k);
+    if (a.measure) {
+        // The float model of the file's integers, as the first epoch of a
+        // training run from it would see them before its first step.
+        const double trained_loss =
+            trainer.loss_sum(train_set.data(), train_set.size()) / double(train_set.size());
+        const double held_loss =
+            n_held ? trainer.loss_sum(held.data(), held.size()) / double(n_held) : NAN;
+        printf("loss  trained records %.6f  held-back %.6f  %.1f s\n", trained_loss, held_loss,
+               core::now_seconds(0) - started);
+        return 0;
+    }
 
     const long steps_per_epoch = long((train_set.size() + size_t(a.batch) - 1) / size_t(a.batch));
     train::Schedule schedule;

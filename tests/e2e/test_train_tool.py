@@ -382,6 +382,35 @@ def test_files_held_back_whole_take_no_part_in_the_training():
               "the held-back file changed the trained weights")
 
 
+def test_measures_a_network_on_the_split_a_run_would_make():
+    # -measure reports the loss the first epoch of a run from the same network
+    # starts from, on a network of another shape than the flags' defaults, and
+    # leaves the folder as it was.
+    with tempfile.TemporaryDirectory() as d:
+        net = os.path.join(d, "w.nnue")
+        status, text, err = fast([records(), "-out", net, *RUN, *WIDE], d)
+        check(status == 0, (status, text, err))
+        before = sorted(os.listdir(d))
+        status, text, err = fast([records(), "-measure", "-init", net, *RUN[2:]], d)
+        check(status == 0 and "epoch" not in text, (status, text, err))
+        check(sorted(os.listdir(d)) == before, os.listdir(d))
+        check("network: 768 inputs, 512 hidden neurons a side, 8 output buckets" in text, text)
+        got = re.search(r"^loss  trained records ([\d.]+)  held-back ([\d.]+)", text, re.M)
+        check(got, text)
+        status, text, err = fast([records(), "-out", os.path.join(d, "again.nnue"), *RUN[2:],
+                                  *WIDE, "-init", net, "-epochs", "1", "-lr", "1e-14"], d)
+        check(status == 0, (status, text, err))
+        held = float(EPOCH.findall(text)[0][2])
+        check(abs(held - float(got.group(2))) < 2e-6, (held, got.group(2)))
+        for args, message in ((["-measure"], "-measure needs -init"),
+                              (["-measure", "-init", net, "-out", os.path.join(d, "x.nnue")],
+                               "-measure writes nothing"),
+                              (["-measure", "-init", net, "-hidden", "256"],
+                               "the network's own shape")):
+            status, text, err = fast([records(), *args], d)
+            check(status == 2 and message in err, (args, status, err))
+
+
 def test_a_torn_last_record_is_skipped_with_a_warning():
     with tempfile.TemporaryDirectory() as d:
         with open(records(), "rb") as f:
