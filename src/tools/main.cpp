@@ -52,7 +52,8 @@ const Subcommand subcommands[] = {
      "train DATA... -out FILE [-epochs N] [-lambda L] [-threads T] [-batch N] [-lr R]\n"
      "      [-lr-end F] [-holdout PERCENT] [-seed S] [-name NAME] [-max-positions N]\n"
      "      [-eval-scale K] [-init FILE] [-resume FILE.ckpt] [-hidden 256|512]\n"
-     "      [-buckets 1|8] [-mirror] [-holdout-files N]   train the network\n"
+     "      [-buckets 1|8] [-mirror] [-holdout-files N] [-warmup STEPS]\n"
+     "      train the network\n"
      "  train DATA... -measure -init FILE [-holdout PERCENT|-holdout-files N]\n"
      "      [-lambda L] [-eval-scale K] [-seed S] [-threads T] [-max-positions N]\n"
      "      a network's loss on the records, nothing written"},

@@ -35,7 +35,7 @@ const char* const usage_text =
     "                  [-batch N] [-lr R] [-lr-end F] [-holdout PERCENT] [-seed S]\n"
     "                  [-name NAME] [-max-positions N] [-eval-scale K] [-init FILE]\n"
     "                  [-resume FILE.ckpt] [-hidden 256|512] [-buckets 1|8] [-mirror]\n"
-    "                  [-holdout-files N]\n"
+    "                  [-holdout-files N] [-warmup STEPS]\n"
     "       orlo-tools train DATA... -measure -init FILE [-holdout PERCENT | -holdout-files N]\n"
     "                  [-lambda L] [-eval-scale K] [-seed S] [-threads T] [-max-positions N]\n";
 
@@ -55,6 +55,7 @@ struct Args {
     // The last holdout_files DATA files are held back whole (0: a seeded
     // random holdout percent of every file's records, as the script does).
     long holdout_files = 0;
+    long warmup = 0;
     long long seed = 1;
     long long max_positions = 0;
     double eval_scale = 400.0;
@@ -117,7 +118,7 @@ bool parse_args(int argc, char** argv, Args& a) {
         static const char* const known[] = {
             "out",    "epochs",  "lambda", "threads", "batch",         "lr",
             "lr-end", "holdout", "seed",   "name",    "max-positions", "eval-scale",
-            "init",   "resume",  "hidden", "buckets", "holdout-files"};
+            "init",   "resume",  "hidden", "buckets", "holdout-files", "warmup"};
         // The one switch, which takes no value.
         if (name == "mirror") {
             a.arch.mirrored = true;
@@ -173,6 +174,7 @@ bool parse_args(int argc, char** argv, Args& a) {
             a.holdout_given = true;
         }
         if (name == "holdout-files") ok = integer(1, 1000000, a.holdout_files);
+        if (name == "warmup") ok = integer(0, INT32_MAX, a.warmup);
         if (name == "eval-scale") ok = real(a.eval_scale);
         if (name == "seed") {
             ok = read_integer(value, 0, INT64_MAX, a.seed) ||
@@ -400,6 +402,7 @@ int cmd_train(int argc, char** argv) {
     schedule.lr = a.lr;
     schedule.end = a.lr_end;
     schedule.total_steps = steps_per_epoch * a.epochs;
+    schedule.warmup = a.warmup;
 
     const std::string checkpoint = a.out + ".ckpt";
     train::CheckpointInfo info;

@@ -58,8 +58,10 @@ int Trainer::max_threads() {
 
 double Schedule::at(long step) const {
     const double lr_end = lr * end;
-    return lr_end + 0.5 * (lr - lr_end) *
-                        (1.0 + std::cos(std::numbers::pi * double(step) / double(total_steps)));
+    const double rate =
+        lr_end +
+        0.5 * (lr - lr_end) * (1.0 + std::cos(std::numbers::pi * double(step) / double(total_steps)));
+    return step < warmup ? rate * double(step + 1) / double(warmup) : rate;
 }
 
 // One thread's gradient of the whole weight vector (the feature layer's rows

@@ -35,6 +35,10 @@ struct Schedule {
     double lr = 1e-3;
     double end = 0.01;
     long total_steps = 1;
+    // The rate rises linearly over the first warmup steps: a run warm-started
+    // from a network begins with Adam's moments at zero, whose first steps
+    // move every weight by the full rate whatever its gradient.
+    long warmup = 0;
     double at(long step) const;
 };
 

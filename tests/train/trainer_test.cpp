@@ -104,6 +104,14 @@ TEST(Schedule, ACosineFromTheFirstRateToTheLast) {
     EXPECT_DOUBLE_EQ(s.at(0), 0.002);
     EXPECT_NEAR(s.at(50), 0.5 * (0.002 + 0.00002), 1e-15);
     EXPECT_NEAR(s.at(100), 0.00002, 1e-15);
+    // A warmup scales the cosine's rate up linearly over its steps and then
+    // leaves it as it was.
+    Schedule w = s;
+    w.warmup = 10;
+    EXPECT_NEAR(w.at(0), s.at(0) / 10, 1e-15);
+    EXPECT_NEAR(w.at(4), s.at(4) / 2, 1e-15);
+    EXPECT_DOUBLE_EQ(w.at(9), s.at(9));
+    EXPECT_DOUBLE_EQ(w.at(50), s.at(50));
 }
 
 std::vector<Record> parse(const std::vector<uint8_t>& bytes) {
