@@ -93,9 +93,10 @@ bool read_network(const unsigned char* bytes, size_t n, Network& out, char* why,
         return false;
     }
     const int32_t qa = i32_at(bytes + 24), qb = i32_at(bytes + 28), scale = i32_at(bytes + 32);
-    if (qa != NET_QA || qb != NET_QB || scale != NET_SCALE) {
-        snprintf(why, why_cap, "quantisation QA %d, QB %d, SCALE %d; this engine runs %d, %d, %d",
-                 qa, qb, scale, NET_QA, NET_QB, NET_SCALE);
+    if (qa != NET_QA || (qb != NET_QB && qb != NET_QB_COARSE) || scale != NET_SCALE) {
+        snprintf(why, why_cap,
+                 "quantisation QA %d, QB %d, SCALE %d; this engine runs %d, %d or %d, %d", qa, qb,
+                 scale, NET_QA, NET_QB, NET_QB_COARSE, NET_SCALE);
         return false;
     }
     const int h = int(hidden), b = int(buckets);
@@ -126,6 +127,8 @@ bool read_network(const unsigned char* bytes, size_t n, Network& out, char* why,
     read_i16s(body, out.ft_b, h);
     read_i16s(body, out.out_w, b * 2 * h);
     for (int k = 0; k < b; ++k, body += 4) out.out_b[k] = i32_at(body);
+    out.qb = qb;
+    finish_network(out);
     // The name reaches info strings: anything but printable ASCII would break
     // the line, so it is shown as '?'.
     int len = 0;
@@ -135,6 +138,18 @@ bool read_network(const unsigned char* bytes, size_t n, Network& out, char* why,
     }
     out.name[len] = '\0';
     return true;
+}
+
+void finish_network(Network& n) {
+    n.square_first = false;
+    for (int j = 0; j < n.buckets * 2 * n.hidden; ++j)
+        n.square_first = n.square_first || n.out_w[j] > 128 || n.out_w[j] < -128;
+    for (int k = 0; k < n.buckets; ++k) {
+        uint32_t sum = 0;
+        const int16_t* w = output_weights(n, k);
+        for (int j = 0; j < 2 * n.hidden; ++j) sum += uint32_t(int32_t(w[j]));
+        n.out_offset[k] = sum * 32768u;
+    }
 }
 
 bool read_network_file(const char* path, Network& out, char* why, size_t why_cap) {

@@ -14,7 +14,12 @@ namespace eval {
 // file has 256, 1 and no mirroring.
 constexpr int NET_INPUTS = 768;
 constexpr int NET_QA = 255;    // hidden-layer quantisation
-constexpr int NET_QB = 64;     // output-weight quantisation
+// The output weights' step: 1/256 in the files the trainers write, 1/64 in
+// those written before (read as they were).  The step is the file's, kept in
+// the record, and it costs the output's integers nothing: the sum is exact
+// for any 16-bit weight.
+constexpr int NET_QB = 256;
+constexpr int NET_QB_COARSE = 64;
 constexpr int NET_SCALE = 400; // centipawns per unit of the float output
 constexpr uint32_t NET_ACTIVATION_SCRELU = 1;
 constexpr int NET_HEADER_BYTES = 80;
@@ -59,6 +64,15 @@ struct Network {
     // move's half first.
     alignas(64) int16_t out_w[NET_MAX_BUCKETS * 2 * NET_MAX_HIDDEN];
     int32_t out_b[NET_MAX_BUCKETS];
+    // 32768 times the sum of each bucket's 2 * hidden weights (wrapping): the
+    // output layer squares each activation in 16 bits offset by -32768, and
+    // this gives the offset back.  Set by finish_network.
+    uint32_t out_offset[NET_MAX_BUCKETS];
+    // Some output weight is beyond +-128, where v * w would not fit 16 bits:
+    // the output layer then squares each activation first (nnue_output.cpp).
+    // Set by finish_network.
+    bool square_first;
+    int qb = NET_QB;               // NET_QB or NET_QB_COARSE
     int hidden;                    // NET_NARROW or NET_WIDE
     int buckets;                   // 1 or NET_MAX_BUCKETS
     bool mirrored = false;         // each side's inputs mirrored while its king is on files a-d
@@ -91,6 +105,11 @@ extern bool network_loaded;
 
 // 32-bit FNV-1a over n bytes: the file's checksum over its payload.
 uint32_t fnv1a(const unsigned char* bytes, size_t n);
+
+// Fills what the output layer derives from the weights (out_offset): after
+// the weights of a record are written, before it evaluates.  The reader and
+// the trainer's rounding call it.
+void finish_network(Network& n);
 
 // Reads and checks a network from the n bytes of a whole file.  Returns true
 // with out filled, or false with the reason (one line, no newline) in why and

@@ -45,7 +45,7 @@ namespace {
 // The float model with the file's integers as its weights, in doubles.
 double dequantised_cp(const eval::Network& q, int bucket, const uint16_t* us, const uint16_t* them,
                       int n) {
-    const double qa = eval::NET_QA, qb = eval::NET_QB;
+    const double qa = eval::NET_QA, qb = q.qb;
     const int h = q.hidden;
     const int16_t* out = eval::output_weights(q, bucket);
     double y = double(q.out_b[bucket]) / (qa * qb);

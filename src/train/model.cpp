@@ -15,6 +15,8 @@ namespace {
 
 static_assert(INPUTS == eval::NET_INPUTS);
 
+// The feature layer's scale; the output weights' step is a file's own (the
+// trainers write NET_QB).
 constexpr double QA = eval::NET_QA, QB = eval::NET_QB;
 
 void put_u32(std::string& s, uint32_t v) {
@@ -87,8 +89,8 @@ bool init_from_network(float* w, const Architecture& a, const eval::Network& net
         float* to = w + a.out_w() + size_t(k) * 2 * h;
         for (size_t half = 0; half < 2; ++half)
             for (size_t j = 0; j < h; ++j)
-                to[half * h + j] = j < n ? float(double(out[half * n + j]) / QB) : 0.0f;
-        w[a.out_b() + size_t(k)] = float(double(net.out_b[from]) / (QA * QB));
+                to[half * h + j] = j < n ? float(double(out[half * n + j]) / net.qb) : 0.0f;
+        w[a.out_b() + size_t(k)] = float(double(net.out_b[from]) / (QA * net.qb));
     }
     return true;
 }
@@ -104,6 +106,8 @@ void quantise(const float* w, const Architecture& a, const char* name, eval::Net
         out.out_w[j] = round_i16(double(w[a.out_w() + j]) * QB);
     for (size_t k = 0; k < size_t(a.buckets); ++k)
         out.out_b[k] = int32_t(std::nearbyint(double(w[a.out_b() + k]) * QA * QB));
+    out.qb = eval::NET_QB;
+    eval::finish_network(out);
     snprintf(out.name, sizeof out.name, "%.*s", eval::NET_NAME_BYTES - 1, name);
 }
 
@@ -131,7 +135,7 @@ std::string network_file_bytes(const eval::Network& net) {
     put_u32(file, uint32_t(net.hidden));
     put_u32(file, eval::NET_ACTIVATION_SCRELU);
     put_u32(file, uint32_t(eval::NET_QA));
-    put_u32(file, uint32_t(eval::NET_QB));
+    put_u32(file, uint32_t(net.qb));
     put_u32(file, uint32_t(eval::NET_SCALE));
     char name[eval::NET_NAME_BYTES] = {};
     for (int i = 0; i < eval::NET_NAME_BYTES - 1 && net.name[i]; ++i) name[i] = net.name[i];

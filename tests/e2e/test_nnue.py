@@ -66,6 +66,7 @@ def reference_score(net, fen):
     """The network's centipawns for the side to move, from the file's bytes and
     the format's definitions alone."""
     hidden, buckets = architecture(net)
+    (qb,) = struct.unpack_from("<i", net, 28)  # the output weights' step, 1/64 or 1/256
     payload = net[80:]
     ft_w = struct.unpack_from("<%dh" % (768 * hidden), payload, 0)
     ft_b = struct.unpack_from("<%dh" % hidden, payload, 768 * hidden * 2)
@@ -95,19 +96,16 @@ def reference_score(net, fen):
             a = [x + w for x, w in zip(a, row)]
         return [((x + 32768) & 0xFFFF) - 32768 for x in a]  # 16-bit wrap-around
 
-    def i16(x):
-        return ((x + 32768) & 0xFFFF) - 32768
-
     us = 0 if side == "w" else 1
     total = 0
     for half, a in enumerate((acc(us), acc(us ^ 1))):
         for j, x in enumerate(a):
             v = min(max(x, 0), 255)
-            total += v * i16(v * out_w[half * hidden + j])
+            total += v * v * out_w[half * hidden + j]
     total = ((total + 2**31) & 0xFFFFFFFF) - 2**31
     out = trunc_div(total, 255) + out_b
     out = ((out + 2**31) & 0xFFFFFFFF) - 2**31
-    cp = trunc_div(out * 400, 255 * 64)
+    cp = trunc_div(out * 400, 255 * qb)
     return max(-SCORE_LIMIT, min(SCORE_LIMIT, cp))
 
 

@@ -96,7 +96,7 @@ def test_trains_a_network_the_engine_reads_and_agrees_with():
             blob = f.read()
         check(len(blob) == 80 + PAYLOAD, len(blob))
         head = struct.unpack("<8sIIIIiii32sIII", blob[:80])
-        check(head[:8] == (b"ORLONNUE", 1, 768, 256, 1, 255, 64, 400), head[:8])
+        check(head[:8] == (b"ORLONNUE", 1, 768, 256, 1, 255, 256, 400), head[:8])
         check(head[8] == b"tiny-1".ljust(32, b"\0"), head[8])
         check(head[9:] == (PAYLOAD, fnv1a(blob[80:]), 0), head[9:])
         check(os.path.getsize(out + ".epoch1") == len(blob), "no network after epoch 1")
@@ -132,7 +132,7 @@ def test_a_bucketed_wide_network_and_the_architectures_it_refuses():
         payload = 768 * 512 * 2 + 512 * 2 + 8 * (1024 * 2 + 4)
         check(len(blob) == 80 + payload, len(blob))
         head = struct.unpack("<8sIIIIiii32sIII", blob[:80])
-        check(head[:8] == (b"ORLONNUE", 2, 768, 512, 1, 255, 64, 400), head[:8])
+        check(head[:8] == (b"ORLONNUE", 2, 768, 512, 1, 255, 256, 400), head[:8])
         check(head[9:] == (payload, fnv1a(blob[80:]), 8), head[9:])
 
         for args, message in ((["--init", out], "it has 512 hidden neurons, this run trains 256"),

@@ -245,7 +245,7 @@ def test_trains_a_network_the_engine_reads():
         with open(out, "rb") as f:
             blob = f.read()
         head = struct.unpack("<8sIIIIiii32sIII", blob[:80])
-        check(head[:8] == (b"ORLONNUE", 1, 768, 256, 1, 255, 64, 400), head[:8])
+        check(head[:8] == (b"ORLONNUE", 1, 768, 256, 1, 255, 256, 400), head[:8])
         check(head[8] == b"tiny-1".ljust(32, b"\0"), head[8])
         check(head[9:] == (PAYLOAD, fnv1a(blob[80:]), 0), head[9:])
         check(os.path.getsize(out + ".epoch1") == len(blob), "no network after epoch 1")
@@ -280,7 +280,7 @@ def test_a_bucketed_wide_network_the_engine_searches_with():
         with open(out, "rb") as f:
             blob = f.read()
         head = struct.unpack("<8sIIIIiii32sIII", blob[:80])
-        check(head[:8] == (b"ORLONNUE", 2, 768, 512, 1, 255, 64, 400), head[:8])
+        check(head[:8] == (b"ORLONNUE", 2, 768, 512, 1, 255, 256, 400), head[:8])
         check(head[9:] == (WIDE_PAYLOAD, fnv1a(blob[80:]), 8), head[9:])
 
         # The engine's EvalFile option reads it and searches with it.

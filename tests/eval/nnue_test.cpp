@@ -170,6 +170,9 @@ const BadFile bad_files[] = {
      "input flags 0x0003; this engine knows 0x0001 (mirrored inputs)"},
     {"clipped_relu", WIDE, [](Bytes& b) { put32(b, 20, 2); }, "activation 2"},
     {"qa_127", V1, [](Bytes& b) { put32(b, 24, 127); }, "quantisation QA 127"},
+    // The output weights' step is 1/64 or 1/256, nothing between.
+    {"qb_128", V1, [](Bytes& b) { put32(b, 28, 128); },
+     "quantisation QA 255, QB 128, SCALE 400; this engine runs 255, 256 or 64, 400"},
     {"scale_300", WIDE, [](Bytes& b) { put32(b, 32, 300); }, "SCALE 300"},
     {"payload_field", V1, [](Bytes& b) { put32(b, 68, 394757); }, "payload size 394757"},
     // Eight buckets' weights under a header of one: the payload is too long.
@@ -237,6 +240,7 @@ std::unique_ptr<eval::Network> random_network(uint32_t seed, int range = 32768, 
     for (int16_t& w : n->ft_b) w = draw();
     for (int16_t& w : n->out_w) w = draw();
     for (int32_t& b : n->out_b) b = range == 32768 ? int32_t(rng()) : 0;
+    eval::finish_network(*n);
     return n;
 }
 
@@ -524,8 +528,14 @@ TEST(NetworkOutput, VectorPathGivesThePlainIntegers) {
             SCOPED_TRACE(testing::Message()
                          << c.hidden << " hidden, " << c.buckets << " buckets, round " << round);
             const auto net = random_network(100 + round, 32768, c.hidden, c.buckets);
+            // Weights of every size take the squaring path; those within
+            // +-128 (all of a network of step 1/64) the product path.
             if (round % 4 == 1)
                 for (int16_t& w : net->out_w) w = rng() % 2 ? 32767 : -32768;
+            if (round % 4 == 3)
+                for (int16_t& w : net->out_w) w = int16_t(w % 129);
+            eval::finish_network(*net);
+            EXPECT_EQ(net->square_first, round % 4 != 3);
             eval::Accumulator a;
             for (int16_t& x : a.v) x = round % 2 ? extremes[rng() % 8] : int16_t(rng() % 600) - 150;
             const int16_t* white = eval::perspective(a, 0, c.hidden);
@@ -535,35 +545,51 @@ TEST(NetworkOutput, VectorPathGivesThePlainIntegers) {
                       eval::output_sum_plain(*net, bucket, white, black));
             EXPECT_EQ(eval::output_sum(*net, bucket, black, white),
                       eval::output_sum_plain(*net, bucket, black, white));
+            // Both are the exact sum of v * v * w, wrapped to 32 bits, for any
+            // weight (the vectors square first, whatever the weight's size).
+            int64_t exact = 0;
+            const int16_t* w = eval::output_weights(*net, bucket);
+            for (int j = 0; j < 2 * c.hidden; ++j) {
+                const int64_t x = j < c.hidden ? white[j] : black[j - c.hidden];
+                const int64_t v = x < 0 ? 0 : x > 255 ? 255 : x;
+                exact += v * v * w[j];
+            }
+            EXPECT_EQ(eval::output_sum_plain(*net, bucket, white, black),
+                      int32_t(uint32_t(uint64_t(exact))));
         }
 }
 
 TEST(NetworkOutput, ScoreFollowsTheFormula) {
     // Every activation at QA: sum = H * 255 * (255 * 64) for the side to
-    // move's half; out = sum / 255 + out_b; cp = out * 400 / (255 * 64).
-    // With eight buckets only bucket 5's weights and bias count.
-    for (const int hidden : {256, 512})
-        for (const int bucket : {0, 5}) {
-            std::unique_ptr<eval::Network> n(new eval::Network{});
-            n->hidden = hidden;
-            n->buckets = bucket ? 8 : 1;
-            for (int16_t& w : n->out_w) w = 9;
-            int16_t* w = n->out_w + bucket * 2 * hidden;
-            for (int j = 0; j < hidden; ++j) w[j] = 64;
-            for (int j = hidden; j < 2 * hidden; ++j) w[j] = -1;
-            for (int32_t& b : n->out_b) b = 777;
-            n->out_b[bucket] = -16320 * 3;
-            eval::Accumulator a;
-            for (int j = 0; j < hidden; ++j) {
-                a.v[j] = 300;
-                a.v[hidden + j] = -5;
+    // move's half; out = sum / 255 + out_b; cp = out * 400 / (255 * QB), QB
+    // the file's step (1/64 before, 1/256 now).  With eight buckets only
+    // bucket 5's weights and bias count.
+    for (const int qb : {eval::NET_QB_COARSE, eval::NET_QB})
+        for (const int hidden : {256, 512})
+            for (const int bucket : {0, 5}) {
+                SCOPED_TRACE(testing::Message() << "QB " << qb << ", " << hidden << " hidden");
+                std::unique_ptr<eval::Network> n(new eval::Network{});
+                n->hidden = hidden;
+                n->buckets = bucket ? 8 : 1;
+                n->qb = qb;
+                for (int16_t& w : n->out_w) w = 9;
+                int16_t* w = n->out_w + bucket * 2 * hidden;
+                for (int j = 0; j < hidden; ++j) w[j] = 64;
+                for (int j = hidden; j < 2 * hidden; ++j) w[j] = -1;
+                for (int32_t& b : n->out_b) b = 777;
+                n->out_b[bucket] = -16320 * 3;
+                eval::finish_network(*n);
+                eval::Accumulator a;
+                for (int j = 0; j < hidden; ++j) {
+                    a.v[j] = 300;
+                    a.v[hidden + j] = -5;
+                }
+                const int32_t sum = eval::output_sum(*n, bucket, a.v, a.v + hidden);
+                EXPECT_EQ(sum, hidden * 255 * 255 * 64);
+                EXPECT_EQ(eval::output_cp(*n, bucket, sum),
+                          (hidden * 255 * 64 - 48960) * 400LL / (255 * qb));
+                EXPECT_EQ(eval::output_cp(*n, bucket, -7), -48960 * 400 / (255 * qb)); // -7 / 255 is 0
             }
-            const int32_t sum = eval::output_sum(*n, bucket, a.v, a.v + hidden);
-            EXPECT_EQ(sum, hidden * 255 * 255 * 64);
-            EXPECT_EQ(eval::output_cp(*n, bucket, sum),
-                      (hidden * 255 * 64 - 48960) * 400LL / 16320);
-            EXPECT_EQ(eval::output_cp(*n, bucket, -7), -3 * 400 / 1); // -7 / 255 is 0
-        }
 }
 
 TEST(NetworkOutput, TheBucketIsOneForEveryFourPieces) {

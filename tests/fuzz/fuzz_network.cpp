@@ -73,7 +73,7 @@ bool format_accepts(const uint8_t* b, size_t n, uint32_t payload_sum) {
             ? (hidden == 256 || hidden == 512) && (buckets == 1 || buckets == 8) && flags_of(b) <= 1
             : false;
     return arch && u32(b + 12) == 768 && u32(b + 20) == 1 && u32(b + 24) == 255 &&
-           u32(b + 28) == 64 && u32(b + 32) == 400 &&
+           (u32(b + 28) == 256 || u32(b + 28) == 64) && u32(b + 32) == 400 &&
            u32(b + 68) == payload_bytes(hidden, buckets) &&
            n == HEADER + payload_bytes(hidden, buckets) && u32(b + 72) == payload_sum;
 }
@@ -100,6 +100,7 @@ void check_decoded(const uint8_t* b, const eval::Network& net) {
     for (size_t k = 0; k < buckets; ++k)
         if (net.out_b[k] != int32_t(u32(p + out_b + 4 * k)))
             fuzz::fail("an output bias differs from the file's", "");
+    if (uint32_t(net.qb) != u32(b + 28)) fuzz::fail("the output step differs from the file's", "");
     size_t len = 0;
     while (len < 32 && b[36 + len]) ++len;
     if (strlen(net.name) != len) fuzz::fail("name length differs from the file's", net.name);

@@ -349,12 +349,14 @@ TEST(Model, NetworkFilesReadBackAsTheEngineReadsThem) {
         EXPECT_EQ(back->hidden, a.hidden);
         EXPECT_EQ(back->buckets, a.buckets);
         EXPECT_EQ(back->mirrored, a.mirrored);
-        EXPECT_EQ(back->out_b[0], int32_t(std::nearbyint(0.3 * 255 * 64)));
+        EXPECT_EQ(back->qb, eval::NET_QB);
+        EXPECT_EQ(back->out_b[0], int32_t(std::nearbyint(0.3 * 255 * eval::NET_QB)));
         Floats again(a.padded());
         std::string reason;
         ASSERT_TRUE(init_from_network(again.data(), a, *back, reason)) << reason;
         for (size_t i = 0; i < a.params(); ++i) {
-            const double scale = i >= a.out_b() ? 255.0 * 64 : i >= a.out_w() ? 64.0 : 255.0;
+            const double qb = eval::NET_QB;
+            const double scale = i >= a.out_b() ? 255.0 * qb : i >= a.out_w() ? qb : 255.0;
             ASSERT_LE(std::fabs(double(again.data()[i]) - double(w.data()[i])), 0.5 / scale + 1e-7)
                 << i;
         }
