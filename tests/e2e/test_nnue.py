@@ -144,12 +144,15 @@ def placeholder(folder, hidden, buckets):
 
 def test_eval_net_matches_the_format():
     # The built-in network (version 1), and version-2 files of both widths
-    # with eight buckets: the positions' material picks buckets 0 to 7.
+    # with eight buckets: the positions' material picks buckets 0 to 7.  The
+    # placeholders' output weights are in steps of 1/64; orlo-11's are in
+    # steps of 1/256, some beyond the size where v * w fits 16 bits.
     with tempfile.TemporaryDirectory() as d:
         copy = os.path.join(d, "copy.nnue")
         with open(copy, "wb") as f:
             f.write(open(BUILTIN, "rb").read())
-        for sources in (("builtin", copy), (placeholder(d, 512, 8),), (placeholder(d, 256, 8),)):
+        for sources in (("builtin", copy), (placeholder(d, 512, 8),), (placeholder(d, 256, 8),),
+                        (os.path.join(REPO, "nets", "orlo-11.nnue"),)):
             net = open(sources[-1], "rb").read()
             for fen in FENS:
                 want = reference_score(net, fen)
