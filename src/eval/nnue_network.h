@@ -106,9 +106,9 @@ extern bool network_loaded;
 // 32-bit FNV-1a over n bytes: the file's checksum over its payload.
 uint32_t fnv1a(const unsigned char* bytes, size_t n);
 
-// Fills what the output layer derives from the weights (out_offset): after
-// the weights of a record are written, before it evaluates.  The reader and
-// the trainer's rounding call it.
+// Fills what the output layer derives from the weights (out_offset and
+// square_first): after the weights of a record are written, before it
+// evaluates.  The reader and the trainer's rounding call it.
 void finish_network(Network& n);
 
 // Reads and checks a network from the n bytes of a whole file.  Returns true
