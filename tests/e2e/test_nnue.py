@@ -29,19 +29,26 @@ SCORE_LIMIT = 10000
 
 
 def architecture(net):
-    """(hidden neurons, output buckets) of a network file's bytes, from its
-    header (version 1: 256 and one; version 2: what its header says)."""
-    version, hidden = struct.unpack_from("<II", net, 8)[0], struct.unpack_from("<I", net, 16)[0]
-    return hidden, struct.unpack_from("<I", net, 76)[0] if version == 2 else 1
+    """(hidden neurons, output buckets, mirrored inputs) of a network file's
+    bytes, from its header (version 1: 256, one bucket, plain; version 2: its
+    hidden neurons and buckets, plain; version 3: also its input flags)."""
+    version, hidden = struct.unpack_from("<I", net, 8)[0], struct.unpack_from("<I", net, 16)[0]
+    if version == 1:
+        return hidden, 1, False
+    if version == 2:
+        return hidden, struct.unpack_from("<I", net, 76)[0], False
+    buckets, flags = struct.unpack_from("<HH", net, 76)
+    return hidden, buckets, bool(flags & 1)
 
 
 def described(path):
     """How the engine describes a network file it loads: its size and its
     architecture."""
     with open(path, "rb") as f:
-        hidden, buckets = architecture(f.read(80))
+        hidden, buckets, mirrored = architecture(f.read(80))
     outputs = "1 output bucket" if buckets == 1 else f"{buckets} output buckets"
-    return f"({os.path.getsize(path)} bytes, {hidden} hidden, {outputs})"
+    inputs = ", mirrored inputs" if mirrored else ""
+    return f"({os.path.getsize(path)} bytes, {hidden} hidden, {outputs}{inputs})"
 
 
 FENS = [
@@ -53,6 +60,7 @@ FENS = [
     "4k3/8/8/3PK3/8/8/r7/7R b - - 0 1",
     "r3k2r/pp3ppp/2n1b3/8/3P4/2N1B3/PP3PPP/R3K2R w KQkq - 0 1",
     "6k1/pp3ppp/8/8/8/8/PP3PPP/6K1 w - - 0 1",
+    "2kr3r/ppp2ppp/2n5/8/8/2N5/PPP2PPP/2KR3R b - - 0 1",
 ]
 
 
@@ -65,7 +73,7 @@ def trunc_div(a, b):
 def reference_score(net, fen):
     """The network's centipawns for the side to move, from the file's bytes and
     the format's definitions alone."""
-    hidden, buckets = architecture(net)
+    hidden, buckets, mirrored = architecture(net)
     (qb,) = struct.unpack_from("<i", net, 28)  # the output weights' step, 1/64 or 1/256
     payload = net[80:]
     ft_w = struct.unpack_from("<%dh" % (768 * hidden), payload, 0)
@@ -90,8 +98,10 @@ def reference_score(net, fen):
 
     def acc(persp):
         a = list(ft_b)
+        king = next(s for c, t, s in pieces if c == persp and t == 6)
+        flip = 7 if mirrored and king % 8 < 4 else 0  # a perspective's own king on files a-d
         for c, t, s in pieces:
-            feature = (0 if c == persp else 384) + (t - 1) * 64 + (s if persp == 0 else s ^ 56)
+            feature = (0 if c == persp else 384) + (t - 1) * 64 + ((s if persp == 0 else s ^ 56) ^ flip)
             row = ft_w[feature * hidden:(feature + 1) * hidden]
             a = [x + w for x, w in zip(a, row)]
         return [((x + 32768) & 0xFFFF) - 32768 for x in a]  # 16-bit wrap-around
@@ -143,8 +153,9 @@ def placeholder(folder, hidden, buckets):
 
 
 def test_eval_net_matches_the_format():
-    # The built-in network (version 1), and version-2 files of both widths
-    # with eight buckets: the positions' material picks buckets 0 to 7.  The
+    # The built-in network (version 3, mirrored inputs: the positions put
+    # each king on both wings), and plain version-2 files of both widths with
+    # eight buckets: the positions' material picks buckets 0 to 7.  The
     # placeholders' output weights are in steps of 1/64; orlo-11's are in
     # steps of 1/256, some beyond the size where v * w fits 16 bits.
     with tempfile.TemporaryDirectory() as d:

@@ -34,9 +34,13 @@ POSITIONS = [
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
 ]
 # Settings far enough apart to differ in every run (at 2400 the move is the
-# best line's, at 1800 it is drawn among three); the top of the range
-# searches up to two million nodes a move, too slow for the sanitized builds.
-WEAK, MIDDLE, STRONG = 1350, 1800, 2400
+# best line's, at 2000 it is drawn among three within 20 cp, at 1350 among
+# four within 52 cp).  Neighbouring ratings are not: on these eight positions
+# a move's loss is not ordered between 1350 and 1800, or between 2000 and
+# 2200, and which comes out ahead changes with the network; the scale itself
+# is set by matches.  The top of the range searches too many nodes a move
+# for the sanitized builds.
+WEAK, MIDDLE, STRONG = 1350, 2000, 2400
 LOSES_THE_ROOK = ("b2b3", "b2b4", "b2c2", "b2d2", "h1g1", "h1g2", "h1h2")
 SEEDS = (1, 2, 3)
 MATE = 3000  # a mate's score in the reference, in centipawns
