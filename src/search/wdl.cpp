@@ -19,15 +19,16 @@ namespace search {
 // back.  Straight in the material and unshifted: the form of the time.
 const WdlModel wdl_weights_model = {.offset = {143.46, 47.51}, .scale = {60.71, 192.44}};
 // The built-in network's quiescence scores: 20,000 games of the default
-// engine with the network before this one built in, made by datagen with
-// seed 903 (a seed of no training data), the last 10 % held back.  On the
-// games of the engines with the two networks since (seeds 905 to 908) they
-// predict the outcomes as well as a refit does, so they stayed.
-const WdlModel wdl_network_model = {.offset = {230.59, 61.80},
-                                    .scale = {47.62, 117.79},
-                                    .offset_bend = -59.44,
-                                    .scale_bend = 23.34,
-                                    .shift = -9.00};
+// engine with this network built in, made by datagen with seed 909 (a seed
+// of no training data), the last 10 % held back, and checked on the 4,000
+// games of seed 910.  The network before it read its scores with constants
+// fitted on an older network's games; on this one's games a refit predicts
+// the held-back outcomes better, so they were fitted again.
+const WdlModel wdl_network_model = {.offset = {247.01, 61.36},
+                                    .scale = {55.95, 112.09},
+                                    .offset_bend = -49.59,
+                                    .scale_bend = 30.74,
+                                    .shift = -9.85};
 
 int wdl_material(const board::Position& p) {
     using board::popcount;
