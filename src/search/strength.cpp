@@ -11,10 +11,10 @@ namespace {
 // The calibrated points of the mapping (each one's match is in the record
 // of results, "Limited strength"): between two of them the node budget moves
 // geometrically and the spread linearly; the lines are the lower point's.
-// The floor, 1350, is the setting that scored about 1320 against the
-// reference's 1400 with the first network; not measured again since, it now
-// plays above that (1400's point, measured with the network built in, scores
-// above its label).
+// The floor, 1350, is not measured itself: it began as the setting that
+// scored about 1320 against the reference's 1400 with the first network, and
+// its budget is cut with 1400's whenever a stronger network lifts 1400 out of
+// its band, so that it stays below 1400's.
 struct StrengthPoint {
     int elo;
     double nodes;
@@ -23,7 +23,7 @@ struct StrengthPoint {
 };
 
 constexpr StrengthPoint STRENGTH_POINTS[] = {
-    {1350, 1070, 4, 54},  {1400, 1330, 4, 52}, {1800, 5600, 3, 33},  {2000, 32000, 3, 20},
+    {1350, 900, 4, 54},   {1400, 1100, 4, 52}, {1800, 5600, 3, 33},  {2000, 26000, 3, 20},
     {2200, 42000, 2, 12}, {2400, 42000, 1, 0}, {2600, 120000, 1, 0},
 };
 
