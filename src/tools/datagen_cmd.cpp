@@ -155,10 +155,12 @@ void chess960_rank(int n, char* rank) {
     n /= 4;
     rank[2 * (n % 4)] = 'B';
     n /= 4;
+    // Every piece placed has a free square left for it (n < 960), so when
+    // none of the first seven is the one, the last is.
     auto nth_free = [&](int k) {
-        for (int f = 0; f < 8; ++f)
+        for (int f = 0; f < 7; ++f)
             if (!rank[f] && k-- == 0) return f;
-        return -1;
+        return 7;
     };
     rank[nth_free(n % 6)] = 'Q';
     n /= 6;
