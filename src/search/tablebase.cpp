@@ -3,6 +3,7 @@
 #include <tbprobe.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 
@@ -18,6 +19,14 @@ namespace search {
 TableSettings tables;
 
 namespace {
+
+// The library opens a table's file and fills in its index the first time a
+// probe reaches it, and the system's build of it does so without any lock:
+// two search threads reaching a new table at once read a half-built index
+// and crash.  Every call into the library holds this lock.  A probe is a few
+// microseconds against a search's many nodes between probes, so the threads
+// seldom wait.
+std::mutex library_lock;
 
 // The library's own scale: a win it scores at its mate value less its mate
 // plies, a win the fifty-move rule spoils just above a draw.
@@ -123,6 +132,7 @@ bool repeated_since_zeroing(const board::Position& root) {
 void keep_fastest_wins(const board::Position& root, const Boards& b, const board::Move* legal,
                        int n, RootTableMoves& out) {
     static unsigned results[TB_MAX_MOVES]; // the main worker only, like the ranking
+    std::lock_guard<std::mutex> hold(library_lock);
     unsigned r = tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
                                b.pawns, unsigned(root.halfmove), 0, b.ep, b.white_to_move, results);
     if (r == TB_RESULT_FAILED) return;
@@ -179,6 +189,7 @@ TablesOpened open_tables(const char* path) {
     static std::string library_path;
     if (all != library_path) {
         library_path.clear();
+        std::lock_guard<std::mutex> hold(library_lock);
         if (!tb_init(path)) return out;
         library_path = all;
     }
@@ -199,8 +210,12 @@ bool can_castle(const board::Position& p) {
 bool probe_wdl(const board::Position& p, int ply, int& score, Bound& bound) {
     if (p.halfmove != 0 || can_castle(p)) return false;
     Boards b = boards_of(p);
-    unsigned r = tb_probe_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
-                              b.pawns, 0, 0, b.ep, b.white_to_move);
+    unsigned r;
+    {
+        std::lock_guard<std::mutex> hold(library_lock);
+        r = tb_probe_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
+                         b.pawns, 0, 0, b.ep, b.white_to_move);
+    }
     if (r == TB_RESULT_FAILED) return false;
     int outcome = r == TB_WIN            ? 4
                   : r == TB_CURSED_WIN   ? 3
@@ -243,12 +258,18 @@ bool probe_root(const board::Position& root, const board::Move* allowed, int all
     static TbRootMoves ranked; // large: one for the process, used by the main worker only
     Boards b = boards_of(root);
     const unsigned clock = unsigned(root.halfmove);
-    int ok = tb_probe_root_dtz(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
-                               b.pawns, clock, 0, b.ep, b.white_to_move,
-                               repeated_since_zeroing(root), tables.rule50, &ranked);
-    if (!ok)
-        ok = tb_probe_root_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
-                               b.pawns, clock, 0, b.ep, b.white_to_move, tables.rule50, &ranked);
+    const bool repeated = repeated_since_zeroing(root);
+    int ok;
+    {
+        std::lock_guard<std::mutex> hold(library_lock);
+        ok = tb_probe_root_dtz(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
+                               b.pawns, clock, 0, b.ep, b.white_to_move, repeated, tables.rule50,
+                               &ranked);
+        if (!ok)
+            ok = tb_probe_root_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops,
+                                   b.knights, b.pawns, clock, 0, b.ep, b.white_to_move,
+                                   tables.rule50, &ranked);
+    }
     if (!ok || ranked.size == 0) return false;
     out.probes = int(ranked.size);
 

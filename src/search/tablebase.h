@@ -1,7 +1,7 @@
 // Endgame tables: the Syzygy WDL and DTZ files, probed through libfathom.  The
 // tables are opened between searches only (open_tables); the searches read the
 // settings below and probe WDL from any thread, the root probes run on the
-// main worker alone.
+// main worker alone.  The calls into the library take turns (tablebase.cpp).
 #pragma once
 #include <cstdint>
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The endgame tables through UCI: the options, what a path finds or misses, a
 path sent during a search, the one table move answered at once under a clock,
-tbhits on the info lines, and answers that keep the tables' outcome, checked
-against python-chess's own prober (looked for on PYTHONPATH and in
-../shared/python-chess beside the repository; that test skips without it).
-The tables are the small files in tests/data/syzygy.
+tbhits on the info lines, many threads meeting unopened tables together, and
+answers that keep the tables' outcome, checked against python-chess's own
+prober (looked for on PYTHONPATH and in ../shared/python-chess beside the
+repository; that test skips without it). The tables are the small files in
+tests/data/syzygy.
 
 Usage: test_syzygy.py ORLO_BINARY [ORLO_TOOLS_BINARY]
 """
@@ -91,6 +92,25 @@ def test_path_sent_during_a_search_waits_for_the_answer():
         e.send("go depth 5\n")
         lines = e.expect(r"bestmove ")
         assert any(re.search(r"score cp 30000 .*tbhits [1-9]", l) for l in lines), lines
+        assert e.hang_up() == 0
+
+
+def test_threads_meeting_unopened_tables_together():
+    # The library opens each table on the first probe that reaches it.  Eight
+    # threads searching roots just outside the tables reach the same new
+    # tables at once; a path spelled anew opens them all afresh, so every
+    # search starts among unopened tables.  Before the probes were serialised
+    # some seven searches in a hundred ended in a crash here.
+    roots = ["8/8/4k3/8/3p4/8/3R4/4K3 w - - 0 1",   # RxP to KRvK, KxR to KPvK
+             "8/8/3k4/3p4/8/3P4/3N4/3K4 w - - 0 1",  # KxN to KPvKP
+             "8/8/4k3/8/2r5/8/2P5/2K5 b - - 0 1",    # RxP to KRvK
+             "8/3k4/8/3q4/8/3P4/8/3K4 w - - 0 1"]    # KPvKQ
+    with Engine() as e:
+        e.send("setoption name Threads value 8\n")
+        for i in range(300):
+            open_tables(e, TABLES + "/" * (i % 2))
+            e.send(f"position fen {roots[i % len(roots)]}\ngo movetime 10\n")
+            e.expect(r"bestmove ")
         assert e.hang_up() == 0
 
 
